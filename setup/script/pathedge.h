@@ -1,0 +1,20 @@
+// Backslash at the edges of a path. Mode counts by its first character only: "T" (top)
+// is the start of the path, "B" (bottom) its end; anything else leaves the path as it is.
+// Paths are UTF-8, whose multi-byte characters never contain the byte 0x5C.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tol {
+
+// Path with a backslash ensured at the chosen end ("" gives "\").
+std::string AddEdgeSlash(std::string_view Path, std::string_view Mode);
+
+// Path with one backslash taken from the chosen end, when it has one there.
+std::string RemoveEdgeSlash(std::string_view Path, std::string_view Mode);
+
+// The seam rule: exactly one backslash between a folder and a name.
+std::string JoinPath(std::string_view Folder, std::string_view Name);
+
+}  // namespace tol

@@ -1,0 +1,391 @@
+#include "profile.h"
+
+#include <optional>
+#include <vector>
+
+#include "fileio.h"
+#include "mapstring.h"
+#include "textcodec.h"
+
+namespace tol {
+namespace {
+
+enum class Encoding { ShiftJis, Utf8, Utf16Le };
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16Bom = "\xFF\xFE";
+
+// A profile file's text in its own code units: char for Shift-JIS and UTF-8, char16_t
+// for UTF-16LE. Every character that has a meaning in a profile is ASCII, and no ASCII
+// unit ever stands inside a multi-unit character that the stepper keeps together.
+template <class C>
+struct Document {
+  std::basic_string<C> text;
+  Encoding encoding;
+
+  std::size_t CharLength(std::size_t pos) const {
+    if constexpr (sizeof(C) == 1) {
+      if (encoding == Encoding::ShiftJis) return ShiftJisCharLength(text, pos);
+      std::size_t n = Utf8CharLength(text, pos);
+      return n == 0 ? 1 : n;
+    } else {
+      char16_t u = text[pos];
+      return (u >= 0xD800 && u <= 0xDBFF && pos + 1 < text.size() && text[pos + 1] >= 0xDC00 &&
+              text[pos + 1] <= 0xDFFF)
+                 ? 2
+                 : 1;
+    }
+  }
+
+  std::string ToUtf8(std::size_t begin, std::size_t end) const {
+    auto part = std::basic_string_view<C>(text).substr(begin, end - begin);
+    if constexpr (sizeof(C) == 1) {
+      return encoding == Encoding::ShiftJis ? ShiftJisToUtf8(part) : SanitizeUtf8(part);
+    } else {
+      return Utf16ToUtf8(part);
+    }
+  }
+
+  std::optional<std::basic_string<C>> FromUtf8(std::string_view s) const {
+    if constexpr (sizeof(C) == 1) {
+      if (encoding == Encoding::ShiftJis) return Utf8ToShiftJis(s);
+      return std::string(s);
+    } else {
+      return Utf8ToUtf16(s);
+    }
+  }
+};
+
+template <class C>
+constexpr bool IsBlank(C c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A;
+}
+
+template <class C>
+constexpr bool IsLineBreak(C c) {
+  return c == '\r' || c == '\n';
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+enum class LineKind { Other, Section, Key };
+
+struct Line {
+  std::size_t begin = 0, end = 0;    // the line without its line break
+  std::size_t next = 0;              // the start of the following line
+  LineKind kind = LineKind::Other;
+  std::size_t nameBegin = 0, nameEnd = 0;    // section name or key name, trimmed
+  bool hasValue = false;                     // a key line with "="
+  std::size_t valueBegin = 0, valueEnd = 0;  // the value, trimmed
+};
+
+template <class C>
+std::vector<Line> SplitLines(const Document<C>& doc) {
+  const auto& t = doc.text;
+  std::vector<Line> lines;
+  std::size_t pos = 0;
+  while (pos < t.size()) {
+    Line line;
+    line.begin = pos;
+    while (pos < t.size() && !IsLineBreak(t[pos])) ++pos;
+    line.end = pos;
+    if (pos < t.size()) pos += (t[pos] == '\r' && pos + 1 < t.size() && t[pos + 1] == '\n') ? 2 : 1;
+    line.next = pos;
+
+    std::size_t b = line.begin, e = line.end;
+    while (b < e && IsBlank(t[b])) ++b;
+    while (e > b && IsBlank(t[e - 1])) --e;
+    if (b < e && t[b] == '[') {
+      // The name ends at the last "]" of the line; text after it is ignored.
+      std::size_t close = std::basic_string<C>::npos;
+      for (std::size_t i = b + 1; i < e; i += doc.CharLength(i))
+        if (t[i] == ']') close = i;
+      if (close != std::basic_string<C>::npos) {
+        line.kind = LineKind::Section;
+        line.nameBegin = b + 1;
+        line.nameEnd = close;
+      }
+    } else if (b < e) {
+      line.kind = LineKind::Key;
+      std::size_t eq = b;
+      while (eq < e && t[eq] != '=') ++eq;
+      line.nameBegin = b;
+      line.nameEnd = eq;
+      if (eq < e) {
+        line.hasValue = true;
+        line.valueBegin = eq + 1;
+        line.valueEnd = e;
+      }
+    }
+    if (line.kind != LineKind::Other) {
+      while (line.nameBegin < line.nameEnd && IsBlank(t[line.nameBegin])) ++line.nameBegin;
+      while (line.nameEnd > line.nameBegin && IsBlank(t[line.nameEnd - 1])) --line.nameEnd;
+      while (line.valueBegin < line.valueEnd && IsBlank(t[line.valueBegin])) ++line.valueBegin;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Where a section and a key stand in a document.
+struct Location {
+  bool sectionFound = false;
+  std::size_t sectionLine = 0;  // index of the header, or of the first line for the unnamed section
+  std::size_t lastContentLine = 0;  // last non-blank line of the section (or its header)
+  bool sectionHasHeader = false;
+  std::optional<std::size_t> keyLine;
+};
+
+template <class C>
+Location Locate(const Document<C>& doc, const std::vector<Line>& lines, std::string_view section,
+                std::string_view key) {
+  section = TrimBlanks(section);
+  key = TrimBlanks(key);
+  Location loc;
+  // Lines before the first header form a section without a name.
+  bool inSection = section.empty();
+  bool anyHeader = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    if (line.kind == LineKind::Section) {
+      if (loc.sectionFound) break;  // only the first section of the name counts
+      anyHeader = true;
+      inSection = EqualsNoCase(doc.ToUtf8(line.nameBegin, line.nameEnd), section);
+      if (inSection) {
+        loc.sectionFound = true;
+        loc.sectionHasHeader = true;
+        loc.sectionLine = loc.lastContentLine = i;
+      }
+      continue;
+    }
+    if (!inSection || line.kind != LineKind::Key) continue;
+    if (!loc.sectionFound && !anyHeader) {
+      loc.sectionFound = true;
+      loc.sectionLine = i;
+    }
+    loc.lastContentLine = i;
+    if (!loc.keyLine && EqualsNoCase(doc.ToUtf8(line.nameBegin, line.nameEnd), key)) loc.keyLine = i;
+  }
+  return loc;
+}
+
+// The longest start of s[begin, end) of at most `limit` units that splits no character.
+template <class C>
+std::size_t CutToLimit(const Document<C>& doc, std::size_t begin, std::size_t end, std::size_t limit) {
+  std::size_t pos = begin;
+  while (pos < end) {
+    std::size_t len = doc.CharLength(pos);
+    if (pos + len - begin > limit || pos + len > end) break;
+    pos += len;
+  }
+  return pos;
+}
+
+template <class C>
+std::string ValueOf(const Document<C>& doc, const Line& line) {
+  const auto& t = doc.text;
+  std::size_t b = line.valueBegin, e = line.valueEnd;
+  if (e - b > 1 && (t[b] == '"' || t[b] == '\'') && t[e - 1] == t[b]) {
+    ++b;
+    --e;
+  }
+  for (std::size_t i = b; i < e; ++i) {
+    if (t[i] == 0) {
+      e = i;
+      break;
+    }
+  }
+  return doc.ToUtf8(b, CutToLimit(doc, b, e, kProfileValueLimit));
+}
+
+// A default text from the caller, cut like a value of a file in `encoding`.
+std::string CutDefault(std::string_view text, Encoding encoding) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  std::size_t units = 0, pos = 0, keep = 0;
+  while (pos < text.size()) {
+    std::size_t start = pos;
+    char32_t cp = NextUtf8(text, pos);
+    std::size_t width = pos - start;
+    if (encoding == Encoding::Utf16Le) {
+      width = cp >= 0x10000 ? 2 : 1;
+    } else if (encoding == Encoding::ShiftJis) {
+      std::string one;
+      AppendUtf8(one, cp);
+      auto sj = Utf8ToShiftJis(one);
+      width = sj ? sj->size() : 2;
+    }
+    if (units + width > kProfileValueLimit) break;
+    units += width;
+    keep = pos;
+  }
+  return SanitizeUtf8(text.substr(0, keep));
+}
+
+Encoding DetectEncoding(std::string_view bytes) {
+  if (bytes.starts_with(kUtf8Bom)) return Encoding::Utf8;
+  if (bytes.starts_with(kUtf16Bom)) return Encoding::Utf16Le;
+  return Encoding::ShiftJis;
+}
+
+std::u16string Utf16FromBytes(std::string_view bytes) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i)
+    units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  return units;
+}
+
+std::string BytesFromUtf16(std::u16string_view units) {
+  std::string bytes;
+  bytes.reserve(units.size() * 2);
+  for (char16_t u : units) {
+    bytes += static_cast<char>(u & 0xFF);
+    bytes += static_cast<char>(u >> 8);
+  }
+  return bytes;
+}
+
+template <class C>
+std::string Lookup(const Document<C>& doc, std::string_view section, std::string_view key,
+                   std::string_view defaultText) {
+  auto lines = SplitLines(doc);
+  Location loc = Locate(doc, lines, section, key);
+  if (loc.keyLine && lines[*loc.keyLine].hasValue) return ValueOf(doc, lines[*loc.keyLine]);
+  return CutDefault(defaultText, doc.encoding);
+}
+
+// The line break that the document already uses (CRLF for a document without one).
+template <class C>
+std::basic_string<C> LineBreakOf(const Document<C>& doc) {
+  const auto& t = doc.text;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '\n') return {C('\n')};
+    if (t[i] == '\r') return (i + 1 < t.size() && t[i + 1] == '\n') ? std::basic_string<C>{C('\r'), C('\n')}
+                                                                      : std::basic_string<C>{C('\r')};
+  }
+  return {C('\r'), C('\n')};
+}
+
+// Sets the entry in the document; false when a text has no form in its encoding.
+template <class C>
+bool SetEntry(Document<C>& doc, std::string_view section, std::string_view key, std::string_view value) {
+  auto sectionText = doc.FromUtf8(TrimBlanks(section));
+  auto keyText = doc.FromUtf8(TrimBlanks(key));
+  auto valueText = doc.FromUtf8(value);
+  if (!sectionText || !keyText || !valueText) return false;
+
+  auto lines = SplitLines(doc);
+  Location loc = Locate(doc, lines, section, key);
+  const std::basic_string<C> br = LineBreakOf(doc);
+  auto& t = doc.text;
+  const C equals[] = {C('=')};
+
+  if (loc.keyLine) {
+    const Line& line = lines[*loc.keyLine];
+    std::basic_string<C> replacement = t.substr(line.nameBegin, line.nameEnd - line.nameBegin);
+    replacement.append(equals, 1);
+    replacement += *valueText;
+    t.replace(line.begin, line.end - line.begin, replacement);
+    return true;
+  }
+
+  std::basic_string<C> entry = *keyText;
+  entry.append(equals, 1);
+  entry += *valueText;
+  entry += br;
+
+  if (loc.sectionFound) {
+    const Line& last = lines[loc.lastContentLine];
+    std::size_t at = last.next;
+    if (last.next == last.end) entry.insert(0, br);  // the last line of the file had no break
+    t.insert(at, entry);
+    return true;
+  }
+
+  std::basic_string<C> block;
+  if (!t.empty() && !IsLineBreak(t.back())) block += br;
+  block += C('[');
+  block += *sectionText;
+  block += C(']');
+  block += br;
+  block += entry;
+  t += block;
+  return true;
+}
+
+bool HasForbiddenChar(std::string_view s, bool isKey) {
+  for (char c : s)
+    if (c == '\r' || c == '\n' || c == '\0' || (isKey && c == '=')) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string ReadProfile(std::string_view SectionName, std::string_view KeyName,
+                        std::string_view DefaultText, std::string_view FileName) {
+  std::string bytes;
+  if (!ReadWholeFile(FileName, bytes)) bytes.clear();
+  switch (DetectEncoding(bytes)) {
+    case Encoding::Utf8:
+      return Lookup(Document<char>{bytes.substr(kUtf8Bom.size()), Encoding::Utf8}, SectionName, KeyName,
+                    DefaultText);
+    case Encoding::Utf16Le:
+      return Lookup(Document<char16_t>{Utf16FromBytes(std::string_view(bytes).substr(kUtf16Bom.size())),
+                                       Encoding::Utf16Le},
+                    SectionName, KeyName, DefaultText);
+    case Encoding::ShiftJis:
+      break;
+  }
+  return Lookup(Document<char>{std::move(bytes), Encoding::ShiftJis}, SectionName, KeyName, DefaultText);
+}
+
+bool WriteProfile(std::string_view SectionName, std::string_view KeyName, std::string_view ValueText,
+                  std::string_view FileName) {
+  if (HasForbiddenChar(SectionName, false) || HasForbiddenChar(KeyName, true) ||
+      HasForbiddenChar(ValueText, false))
+    return false;
+  for (std::string_view s : {SectionName, KeyName, ValueText})
+    if (SanitizeUtf8(s) != s) return false;
+
+  std::string bytes;
+  std::error_code ec;
+  bool exists = std::filesystem::exists(PathFromUtf8(FileName), ec);
+  if (exists && !ReadWholeFile(FileName, bytes)) return false;
+
+  std::string out;
+  switch (DetectEncoding(bytes)) {
+    case Encoding::Utf16Le: {
+      Document<char16_t> doc{Utf16FromBytes(std::string_view(bytes).substr(kUtf16Bom.size())), Encoding::Utf16Le};
+      if (!SetEntry(doc, SectionName, KeyName, ValueText)) return false;
+      out = std::string(kUtf16Bom) + BytesFromUtf16(doc.text);
+      break;
+    }
+    case Encoding::Utf8: {
+      Document<char> doc{bytes.substr(kUtf8Bom.size()), Encoding::Utf8};
+      if (!SetEntry(doc, SectionName, KeyName, ValueText)) return false;
+      out = std::string(kUtf8Bom) + doc.text;
+      break;
+    }
+    case Encoding::ShiftJis: {
+      Document<char> doc{bytes, Encoding::ShiftJis};
+      if (SetEntry(doc, SectionName, KeyName, ValueText)) {
+        out = std::move(doc.text);
+        break;
+      }
+      // A character without a Shift-JIS form: the file moves to UTF-8, when its present
+      // content converts without loss.
+      bool clean = true;
+      Document<char> utf8{ShiftJisToUtf8(bytes, &clean), Encoding::Utf8};
+      if (!clean || !SetEntry(utf8, SectionName, KeyName, ValueText)) return false;
+      out = std::string(kUtf8Bom) + utf8.text;
+      break;
+    }
+  }
+  return ReplaceFileContent(FileName, out);
+}
+
+}  // namespace tol

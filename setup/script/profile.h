@@ -1,0 +1,34 @@
+// Reading and writing one entry of a profile (INI) file: the setup script, the uninstall
+// record, the read-me. Texts are UTF-8. A file that starts with a UTF-8 byte-order mark is
+// UTF-8, one that starts with a UTF-16LE mark is UTF-16LE, anything else is Shift-JIS.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tol {
+
+// Longest value that a read gives back, counted in code units of the file's encoding
+// (bytes for Shift-JIS and UTF-8, 16-bit units for UTF-16); a character is never split.
+inline constexpr std::size_t kProfileValueLimit = 254;
+
+// The value of KeyName in section SectionName of FileName, or DefaultText when the file,
+// the section or the key is missing. Names match without regard to letter case and to
+// surrounding blanks; the value comes without surrounding blanks and without one pair of
+// surrounding quotes; a key present with an empty value gives "". Only the first section
+// of a name is searched, and in it the first key of a name. DefaultText loses trailing
+// spaces. A missing or unreadable file reads as empty.
+std::string ReadProfile(std::string_view SectionName, std::string_view KeyName,
+                        std::string_view DefaultText, std::string_view FileName);
+
+// Sets KeyName in section SectionName of FileName to ValueText: in place when the key
+// exists, else at the end of the section, else in a new section at the end of the file.
+// The file and the section are created when missing; other lines and the file's encoding
+// are kept (a Shift-JIS file that must take a character without a Shift-JIS form becomes
+// UTF-8 with a byte-order mark); a new file is Shift-JIS when every character fits, else
+// UTF-8 with a byte-order mark. Texts holding a line break or NUL, or a key name holding
+// "=", are refused. The file is replaced whole, never left half written. True on success.
+bool WriteProfile(std::string_view SectionName, std::string_view KeyName,
+                  std::string_view ValueText, std::string_view FileName);
+
+}  // namespace tol

@@ -1,0 +1,41 @@
+// Text conversion between UTF-8 (the program's inner form), UTF-16 (the Win32 edge) and
+// Shift-JIS (code page 932, the traditional form of setup scripts and records).
+// Nothing here depends on the system's ANSI code page.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tol {
+
+inline constexpr char32_t kReplacementChar = 0xFFFD;
+
+// Decodes the UTF-8 character at s[pos] and advances pos past it. An invalid or cut
+// sequence gives U+FFFD and advances by one byte, so decoding always makes progress.
+char32_t NextUtf8(std::string_view s, std::size_t& pos);
+
+// Length in bytes of the well-formed UTF-8 character at s[pos], or 0 when it is not one.
+std::size_t Utf8CharLength(std::string_view s, std::size_t pos);
+
+void AppendUtf8(std::string& out, char32_t cp);
+
+// Replaces every ill-formed UTF-8 sequence with U+FFFD.
+std::string SanitizeUtf8(std::string_view s);
+
+std::u16string Utf8ToUtf16(std::string_view s);
+std::string Utf16ToUtf8(std::u16string_view s);  // unpaired surrogates become U+FFFD
+
+// Shift-JIS: a lead byte followed by a valid trail byte forms one character.
+bool IsShiftJisLeadByte(unsigned char b);
+std::size_t ShiftJisCharLength(std::string_view s, std::size_t pos);  // 1 or 2
+
+// Characters that are not in code page 932 become U+FFFD. When `clean` is given, it is set
+// to false if that happened.
+std::string ShiftJisToUtf8(std::string_view s, bool* clean = nullptr);
+
+// nullopt when some character has no Shift-JIS form (or the UTF-8 is ill-formed).
+std::optional<std::string> Utf8ToShiftJis(std::string_view s);
+
+}  // namespace tol

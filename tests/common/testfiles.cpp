@@ -1,0 +1,58 @@
+#include "common/testfiles.h"
+
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+#include "setup/script/fileio.h"
+
+namespace toltest {
+
+ScratchFolder::ScratchFolder() {
+  std::random_device rd;
+  auto base = std::filesystem::temp_directory_path();
+  for (int i = 0; i < 100; ++i) {
+    auto candidate = base / ("toltest-" + std::to_string(rd()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("no scratch folder");
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ec;
+  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ec))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string ScratchFolder::File(std::string_view name) const {
+  auto full = path_ / tol::PathFromUtf8(name);
+  auto u8 = full.u8string();
+  return std::string(u8.begin(), u8.end());
+}
+
+std::string ScratchFolder::Write(std::string_view name, std::string_view bytes) const {
+  std::string path = File(name);
+  std::ofstream out(tol::PathFromUtf8(path), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
+std::size_t ScratchFolder::EntryCount() const {
+  std::size_t n = 0;
+  for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(path_)) ++n;
+  return n;
+}
+
+std::string ReadBytes(std::string_view path) {
+  std::string bytes;
+  if (!tol::ReadWholeFile(path, bytes)) throw std::runtime_error("cannot read " + std::string(path));
+  return bytes;
+}
+
+}  // namespace toltest

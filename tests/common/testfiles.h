@@ -1,0 +1,31 @@
+// Scratch folders and files for tests, with UTF-8 names.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace toltest {
+
+// A fresh folder below the system's temporary folder, removed with everything in it.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // UTF-8 path of a file in the folder.
+  std::string File(std::string_view name) const;
+  // Writes bytes to the file and returns its UTF-8 path.
+  std::string Write(std::string_view name, std::string_view bytes) const;
+  // Number of entries in the folder.
+  std::size_t EntryCount() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadBytes(std::string_view path);
+
+}  // namespace toltest
