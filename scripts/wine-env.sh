@@ -15,14 +15,19 @@ export LANG=C.UTF-8
 wine_prepare_prefix() {
   local here
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  exec 9>"$WINEPREFIX.lock"
+  flock 9
   if [ ! -f "$WINEPREFIX/.prepared" ]; then
     rm -rf "$WINEPREFIX"
-    timeout 180 wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; return 1; }
+    timeout 180 wineboot -i >/dev/null 2>&1 </dev/null || { echo "wineboot failed" >&2; return 1; }
     timeout 60 wineserver -w
     timeout 60 wine regedit /S "$(winepath_w "$here/fonts.reg")" >/dev/null 2>&1 || { echo "font mapping failed" >&2; return 1; }
     timeout 60 wineserver -w
     touch "$WINEPREFIX/.prepared"
   fi
+  flock -u 9
+  exec 9>&-
 }
 
 winepath_w() {
@@ -32,7 +37,7 @@ winepath_w() {
 
 # A persistent wine server makes every program start fast; end it with wine_stop_server.
 wine_start_server() {
-  wineserver -p 
+  wineserver -p >/dev/null 2>&1 </dev/null
 }
 
 wine_stop_server() {

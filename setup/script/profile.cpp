@@ -134,39 +134,34 @@ std::vector<Line> SplitLines(const Document<C>& doc) {
 // Where a section and a key stand in a document.
 struct Location {
   bool sectionFound = false;
-  std::size_t sectionLine = 0;  // index of the header, or of the first line for the unnamed section
-  std::size_t lastContentLine = 0;  // last non-blank line of the section (or its header)
-  bool sectionHasHeader = false;
+  // The line after which a new key of the section goes: its last key line, else its
+  // header; none for the unnamed section when it has no key (then: the file's start).
+  std::optional<std::size_t> lastContentLine;
   std::optional<std::size_t> keyLine;
 };
 
+// Lines before the first header form a section without a name, which therefore always
+// comes first: a later "[]" header is never reached by the empty name.
 template <class C>
 Location Locate(const Document<C>& doc, const std::vector<Line>& lines, std::string_view section,
                 std::string_view key) {
   section = TrimBlanks(section);
   key = TrimBlanks(key);
   Location loc;
-  // Lines before the first header form a section without a name.
   bool inSection = section.empty();
-  bool anyHeader = false;
+  loc.sectionFound = inSection;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
     if (line.kind == LineKind::Section) {
       if (loc.sectionFound) break;  // only the first section of the name counts
-      anyHeader = true;
       inSection = EqualsNoCase(doc.ToUtf8(line.nameBegin, line.nameEnd), section);
       if (inSection) {
         loc.sectionFound = true;
-        loc.sectionHasHeader = true;
-        loc.sectionLine = loc.lastContentLine = i;
+        loc.lastContentLine = i;
       }
       continue;
     }
     if (!inSection || line.kind != LineKind::Key) continue;
-    if (!loc.sectionFound && !anyHeader) {
-      loc.sectionFound = true;
-      loc.sectionLine = i;
-    }
     loc.lastContentLine = i;
     if (!loc.keyLine && EqualsNoCase(doc.ToUtf8(line.nameBegin, line.nameEnd), key)) loc.keyLine = i;
   }
@@ -299,9 +294,12 @@ bool SetEntry(Document<C>& doc, std::string_view section, std::string_view key, 
   entry += br;
 
   if (loc.sectionFound) {
-    const Line& last = lines[loc.lastContentLine];
-    std::size_t at = last.next;
-    if (last.next == last.end) entry.insert(0, br);  // the last line of the file had no break
+    std::size_t at = 0;
+    if (loc.lastContentLine) {
+      const Line& last = lines[*loc.lastContentLine];
+      at = last.next;
+      if (last.next == last.end) entry.insert(0, br);  // the last line of the file had no break
+    }
     t.insert(at, entry);
     return true;
   }
@@ -325,67 +323,67 @@ bool HasForbiddenChar(std::string_view s, bool isKey) {
 
 }  // namespace
 
-std::string ReadProfile(std::string_view SectionName, std::string_view KeyName,
-                        std::string_view DefaultText, std::string_view FileName) {
-  std::string bytes;
-  if (!ReadWholeFile(FileName, bytes)) bytes.clear();
-  switch (DetectEncoding(bytes)) {
+std::string ProfileValueFromBytes(std::string_view fileBytes, std::string_view SectionName,
+                                  std::string_view KeyName, std::string_view DefaultText) {
+  switch (DetectEncoding(fileBytes)) {
     case Encoding::Utf8:
-      return Lookup(Document<char>{bytes.substr(kUtf8Bom.size()), Encoding::Utf8}, SectionName, KeyName,
-                    DefaultText);
+      return Lookup(Document<char>{std::string(fileBytes.substr(kUtf8Bom.size())), Encoding::Utf8}, SectionName,
+                    KeyName, DefaultText);
     case Encoding::Utf16Le:
-      return Lookup(Document<char16_t>{Utf16FromBytes(std::string_view(bytes).substr(kUtf16Bom.size())),
-                                       Encoding::Utf16Le},
+      return Lookup(Document<char16_t>{Utf16FromBytes(fileBytes.substr(kUtf16Bom.size())), Encoding::Utf16Le},
                     SectionName, KeyName, DefaultText);
     case Encoding::ShiftJis:
       break;
   }
-  return Lookup(Document<char>{std::move(bytes), Encoding::ShiftJis}, SectionName, KeyName, DefaultText);
+  return Lookup(Document<char>{std::string(fileBytes), Encoding::ShiftJis}, SectionName, KeyName, DefaultText);
+}
+
+std::optional<std::string> ProfileBytesWithEntry(std::string_view fileBytes, std::string_view SectionName,
+                                                 std::string_view KeyName, std::string_view ValueText) {
+  if (HasForbiddenChar(SectionName, false) || HasForbiddenChar(KeyName, true) ||
+      HasForbiddenChar(ValueText, false))
+    return std::nullopt;
+  for (std::string_view s : {SectionName, KeyName, ValueText})
+    if (SanitizeUtf8(s) != s) return std::nullopt;
+
+  switch (DetectEncoding(fileBytes)) {
+    case Encoding::Utf16Le: {
+      Document<char16_t> doc{Utf16FromBytes(fileBytes.substr(kUtf16Bom.size())), Encoding::Utf16Le};
+      if (!SetEntry(doc, SectionName, KeyName, ValueText)) return std::nullopt;
+      return std::string(kUtf16Bom) + BytesFromUtf16(doc.text);
+    }
+    case Encoding::Utf8: {
+      Document<char> doc{std::string(fileBytes.substr(kUtf8Bom.size())), Encoding::Utf8};
+      if (!SetEntry(doc, SectionName, KeyName, ValueText)) return std::nullopt;
+      return std::string(kUtf8Bom) + doc.text;
+    }
+    case Encoding::ShiftJis:
+      break;
+  }
+  Document<char> doc{std::string(fileBytes), Encoding::ShiftJis};
+  if (SetEntry(doc, SectionName, KeyName, ValueText)) return std::move(doc.text);
+  // A character without a Shift-JIS form: the file moves to UTF-8, when its present
+  // content converts without loss.
+  bool clean = true;
+  Document<char> utf8{ShiftJisToUtf8(fileBytes, &clean), Encoding::Utf8};
+  if (!clean || !SetEntry(utf8, SectionName, KeyName, ValueText)) return std::nullopt;
+  return std::string(kUtf8Bom) + utf8.text;
+}
+
+std::string ReadProfile(std::string_view SectionName, std::string_view KeyName, std::string_view DefaultText,
+                        std::string_view FileName) {
+  std::string bytes;
+  if (!ReadWholeFile(FileName, bytes)) bytes.clear();
+  return ProfileValueFromBytes(bytes, SectionName, KeyName, DefaultText);
 }
 
 bool WriteProfile(std::string_view SectionName, std::string_view KeyName, std::string_view ValueText,
                   std::string_view FileName) {
-  if (HasForbiddenChar(SectionName, false) || HasForbiddenChar(KeyName, true) ||
-      HasForbiddenChar(ValueText, false))
-    return false;
-  for (std::string_view s : {SectionName, KeyName, ValueText})
-    if (SanitizeUtf8(s) != s) return false;
-
   std::string bytes;
   std::error_code ec;
-  bool exists = std::filesystem::exists(PathFromUtf8(FileName), ec);
-  if (exists && !ReadWholeFile(FileName, bytes)) return false;
-
-  std::string out;
-  switch (DetectEncoding(bytes)) {
-    case Encoding::Utf16Le: {
-      Document<char16_t> doc{Utf16FromBytes(std::string_view(bytes).substr(kUtf16Bom.size())), Encoding::Utf16Le};
-      if (!SetEntry(doc, SectionName, KeyName, ValueText)) return false;
-      out = std::string(kUtf16Bom) + BytesFromUtf16(doc.text);
-      break;
-    }
-    case Encoding::Utf8: {
-      Document<char> doc{bytes.substr(kUtf8Bom.size()), Encoding::Utf8};
-      if (!SetEntry(doc, SectionName, KeyName, ValueText)) return false;
-      out = std::string(kUtf8Bom) + doc.text;
-      break;
-    }
-    case Encoding::ShiftJis: {
-      Document<char> doc{bytes, Encoding::ShiftJis};
-      if (SetEntry(doc, SectionName, KeyName, ValueText)) {
-        out = std::move(doc.text);
-        break;
-      }
-      // A character without a Shift-JIS form: the file moves to UTF-8, when its present
-      // content converts without loss.
-      bool clean = true;
-      Document<char> utf8{ShiftJisToUtf8(bytes, &clean), Encoding::Utf8};
-      if (!clean || !SetEntry(utf8, SectionName, KeyName, ValueText)) return false;
-      out = std::string(kUtf8Bom) + utf8.text;
-      break;
-    }
-  }
-  return ReplaceFileContent(FileName, out);
+  if (std::filesystem::exists(PathFromUtf8(FileName), ec) && !ReadWholeFile(FileName, bytes)) return false;
+  auto updated = ProfileBytesWithEntry(bytes, SectionName, KeyName, ValueText);
+  return updated && ReplaceFileContent(FileName, *updated);
 }
 
 }  // namespace tol

@@ -3,6 +3,7 @@
 // UTF-8, one that starts with a UTF-16LE mark is UTF-16LE, anything else is Shift-JIS.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,12 @@ std::string ReadProfile(std::string_view SectionName, std::string_view KeyName,
 // "=", are refused. The file is replaced whole, never left half written. True on success.
 bool WriteProfile(std::string_view SectionName, std::string_view KeyName,
                   std::string_view ValueText, std::string_view FileName);
+
+// The same two operations on the bytes of a profile file held in memory.
+std::string ProfileValueFromBytes(std::string_view fileBytes, std::string_view SectionName,
+                                  std::string_view KeyName, std::string_view DefaultText);
+// The file's new bytes, or nullopt when the entry is refused (see WriteProfile).
+std::optional<std::string> ProfileBytesWithEntry(std::string_view fileBytes, std::string_view SectionName,
+                                                 std::string_view KeyName, std::string_view ValueText);
 
 }  // namespace tol

@@ -41,6 +41,7 @@ const ReadCase kReadCases[] = {
     {"semicolon line is an ordinary key", "[S]\n;A=1\nA=2\n", "S", "A", "d", "2"},
     {"comment text stays in value", "[S]\nA=1 ;c\n", "S", "A", "d", "1 ;c"},
     {"keys before any section are unnamed", "A=1\n[S]\nB=2\n", "", "A", "d", "1"},
+    {"empty name never reaches a later []", "[S]\n[]\nA=1\n", "", "A", "d", "d"},
     {"keys before any section not in named", "A=1\n[S]\nB=2\n", "S", "A", "d", "d"},
     {"last bracket closes the name", "[a]b]\nA=1\n", "a]b", "A", "d", "1"},
     {"text after bracket ignored", "[S] ; note\nA=1\n", "S", "A", "d", "1"},

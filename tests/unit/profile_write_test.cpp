@@ -90,6 +90,15 @@ TEST(WriteProfile, AppendsToFilesWithoutFinalLineBreak) {
   EXPECT_EQ(ReadBytes(path), "[A]\r\nX=1\r\n[B]\r\nZ=3\r\n");
 }
 
+TEST(WriteProfile, UnnamedSectionIsTheFileStart) {
+  ScratchFolder dir;
+  std::string path = dir.Write("s.ini", "[S]\nA=1\n");
+  ASSERT_TRUE(tol::WriteProfile("", "K", "v", path));
+  ASSERT_TRUE(tol::WriteProfile("", "L", "w", path));
+  EXPECT_EQ(ReadBytes(path), "K=v\nL=w\n[S]\nA=1\n");
+  EXPECT_EQ(tol::ReadProfile("", "L", "d", path), "w");
+}
+
 TEST(WriteProfile, KeepsUtf16AndUtf8Files) {
   ScratchFolder dir;
   std::string path = dir.Write("w.ini", std::string("\xFF\xFE[\0S\0]\0\r\0\n\0", 12));
