@@ -11,7 +11,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 export LANG=C.UTF-8
 
-# Creates the prefix once and maps the Japanese UI fonts to the IPA fonts.
+# Creates the prefix once: the Japanese UI fonts mapped to the IPA fonts, and a virtual
+# desktop of 1024 x 768, in which Wine draws the window frames itself.
 wine_prepare_prefix() {
   local here
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -22,7 +23,7 @@ wine_prepare_prefix() {
     rm -rf "$WINEPREFIX"
     timeout 180 wineboot -i >/dev/null 2>&1 </dev/null || { echo "wineboot failed" >&2; return 1; }
     timeout 60 wineserver -w
-    timeout 60 wine regedit /S "$(winepath_w "$here/fonts.reg")" >/dev/null 2>&1 || { echo "font mapping failed" >&2; return 1; }
+    timeout 60 wine regedit /S "$(winepath_w "$here/prefix.reg")" >/dev/null 2>&1 || { echo "prefix settings failed" >&2; return 1; }
     timeout 60 wineserver -w
     touch "$WINEPREFIX/.prepared"
   fi

@@ -1,0 +1,149 @@
+// Controls of the form library. Each is a real Win32 control of its standard class, laid
+// out in 96-DPI pixels relative to its container.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "forms/form.h"
+#include "forms/gdi.h"
+
+namespace forms {
+
+struct Bounds {
+  int left = 0, top = 0, width = 0, height = 0;  // at 96 DPI
+};
+
+class Control {
+ public:
+  virtual ~Control();
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  HWND Handle() const { return hwnd_; }
+  virtual void SetText(const std::string& text);
+  std::string Text() const;
+  void SetEnabled(bool enabled);
+  bool Enabled() const;
+  void SetVisible(bool visible);
+  bool Visible() const;
+  void SetFocus();
+  // A font of the control's own instead of its form's.
+  void SetFont(const FontSpec& spec);
+  void SetTextColor(COLORREF color) { textColor_ = color; }
+  // Puts the control above its siblings.
+  void BringToFront();
+
+  virtual bool TabStop() const { return false; }
+  // A notification (WM_COMMAND code) from the control.
+  virtual void Command(WORD code) { (void)code; }
+  // The background brush for painting the control, or nullptr for the system's.
+  virtual HBRUSH ColorFor(HDC dc, UINT msg);
+
+ protected:
+  Control(Container& parent, const wchar_t* className, DWORD style, DWORD exStyle, const Bounds& bounds,
+          const std::string& text);
+  Form& form_;
+  HWND hwnd_ = nullptr;
+  Font font_;
+  COLORREF textColor_ = CLR_INVALID;
+};
+
+enum class Align { Left, Center };
+
+struct LabelStyle {
+  bool autoSize = false;          // size follows the text; else fixed, text cut at the edges
+  Align align = Align::Left;
+  bool centerVertically = false;  // one line, centred top to bottom
+  std::optional<FontSpec> font;
+  COLORREF color = CLR_INVALID;
+};
+
+// Text on its container's colour; lines break at carriage returns only, never by wrapping.
+class Label : public Control {
+ public:
+  Label(Container& parent, const Bounds& bounds, const std::string& text, const LabelStyle& style = {});
+  void SetText(const std::string& text) override;
+  HBRUSH ColorFor(HDC dc, UINT msg) override;
+
+ private:
+  void FitToText();
+  bool autoSize_;
+};
+
+// Buttons and check boxes: clicked with the mouse, Space, Enter (push buttons) or their
+// access key (the character after "&" in the caption).
+class ButtonBase : public Control {
+ public:
+  std::function<void()> OnClick;
+  virtual void Click() = 0;
+  bool TabStop() const override { return true; }
+
+ protected:
+  using Control::Control;
+};
+
+class Button : public ButtonBase {
+ public:
+  Button(Container& parent, const Bounds& bounds, const std::string& caption);
+  void Click() override;
+  void Command(WORD code) override;
+};
+
+class CheckBox : public ButtonBase {
+ public:
+  CheckBox(Container& parent, const Bounds& bounds, const std::string& caption, bool checked = false);
+  bool Checked() const;
+  void SetChecked(bool checked);
+  void Click() override;
+  void Command(WORD code) override;
+  HBRUSH ColorFor(HDC dc, UINT msg) override;
+};
+
+// A frame with a caption that holds other controls; their notifications reach the form.
+class GroupBox : public Control, public Container {
+ public:
+  GroupBox(Container& parent, const Bounds& bounds, const std::string& caption);
+  ~GroupBox() override;
+  HWND Handle() const override { return hwnd_; }
+  Form& OwnerForm() override { return form_; }
+  HBRUSH ColorFor(HDC dc, UINT msg) override;
+
+ private:
+  static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data);
+};
+
+class Edit : public Control {
+ public:
+  Edit(Container& parent, const Bounds& bounds, const std::string& text = {});
+  bool TabStop() const override { return true; }
+};
+
+// Read-only text of many lines with a vertical scroll bar; long lines wrap.
+class Memo : public Control {
+ public:
+  Memo(Container& parent, const Bounds& bounds);
+  // Any of CR, LF and CR LF starts a new line.
+  void SetText(const std::string& text) override;
+  bool TabStop() const override { return true; }
+  HBRUSH ColorFor(HDC dc, UINT msg) override;
+};
+
+class ProgressBar : public Control {
+ public:
+  ProgressBar(Container& parent, const Bounds& bounds, int min = 0, int max = 100, int step = 10);
+  void SetPosition(int position);
+  int Position() const;
+  void StepIt();
+};
+
+// An icon at the top-left of the control, at its own size.
+class Picture : public Control {
+ public:
+  Picture(Container& parent, const Bounds& bounds, HICON icon);
+};
+
+}  // namespace forms

@@ -1,0 +1,118 @@
+// Forms: top-level windows laid out in 96-DPI pixels, shown normally or modally.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "forms/gdi.h"
+
+namespace forms {
+
+class Control;
+class Form;
+
+enum class BorderStyle { Single, Dialog };
+enum class Position { Designed, ScreenCenter };
+enum class WindowState { Normal, Maximized };
+
+inline constexpr int mrNone = 0;
+inline constexpr int mrOk = 1;
+inline constexpr int mrCancel = 2;
+
+// Something that holds controls: a form or a group box.
+class Container {
+ public:
+  virtual ~Container() = default;
+  virtual HWND Handle() const = 0;
+  virtual Form& OwnerForm() = 0;
+  // The keyboard order of the controls it holds; creation order unless set.
+  std::vector<Control*>& TabOrder() { return tabOrder_; }
+  void SetTabOrder(std::vector<Control*> order) { tabOrder_ = std::move(order); }
+
+ private:
+  std::vector<Control*> tabOrder_;
+};
+
+struct FormLayout {
+  std::string caption;
+  int clientWidth = 0, clientHeight = 0;  // at 96 DPI
+  int left = 0, top = 0;                  // at 96 DPI, for Position::Designed
+  BorderStyle border = BorderStyle::Single;
+  bool systemMenu = true;
+  bool minimizeBox = false;
+  bool maximizeBox = false;
+  COLORREF color = CLR_INVALID;  // CLR_INVALID: the system's face colour
+  Position position = Position::ScreenCenter;
+  WindowState state = WindowState::Normal;
+  FontSpec font;
+  bool enabled = true;
+};
+
+class Form : public Container {
+ public:
+  explicit Form(const FormLayout& layout);
+  ~Form() override;
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  HWND Handle() const override { return hwnd_; }
+  Form& OwnerForm() override { return *this; }
+
+  void Show();
+  void Hide();
+  // Asks the close query; a modal form gets the modal result mrCancel instead.
+  void Close();
+  // Shows the form and runs a nested message loop until the modal result is non-zero and
+  // the close query allows it. The application's other windows are disabled meanwhile.
+  int ShowModal();
+  void SetModalResult(int result) { modalResult_ = result; }
+  int ModalResult() const { return modalResult_; }
+  bool Modal() const { return modal_; }
+
+  void SetCaption(const std::string& caption);
+  std::string Caption() const;
+  void SetEnabled(bool enabled);
+  bool Enabled() const;
+  bool Visible() const;
+
+  COLORREF Color() const { return color_; }
+  HBRUSH BackgroundBrush() const { return brush_.Get(); }
+  HFONT FontHandle() const { return font_.Get(); }
+  int Scale(int pixels) const;
+
+  // The form library's share of the message loop: Tab, Enter and access keys.
+  bool HandleKey(const MSG& msg);
+
+  // Control bookkeeping.
+  void Register(Control* control);
+  void Unregister(Control* control);
+
+ protected:
+  // Events: activation as the application's active form, and the close query.
+  virtual void FormActivate() {}
+  virtual void FormCloseQuery(bool& CanClose) { (void)CanClose; }
+  virtual LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp);
+
+ private:
+  friend class GroupBox;
+  static LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  void Activated();
+  bool AskClose();
+  Control* ControlOf(HWND hwnd) const;
+  void CollectTabStops(Container& container, std::vector<Control*>& out) const;
+  LRESULT ForwardedMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled);
+
+  HWND hwnd_ = nullptr;
+  FormLayout layout_;
+  COLORREF color_;
+  Brush brush_;
+  Font font_;
+  int modalResult_ = mrNone;
+  bool modal_ = false;
+  std::map<HWND, Control*> controls_;
+};
+
+}  // namespace forms
