@@ -197,14 +197,20 @@ void Form::Show() {
   SetForegroundWindow(hwnd_);
   // The keyboard focus starts on the first control of the keyboard order.
   HWND focus = GetFocus();
-  if (!focus || GetAncestor(focus, GA_ROOT) != hwnd_) {
-    std::vector<Control*> stops;
-    CollectTabStops(*this, stops);
-    if (!stops.empty()) stops.front()->SetFocus();
-  }
+  if (!focus || GetAncestor(focus, GA_ROOT) != hwnd_) FocusFirstControl();
   UpdateWindow(hwnd_);
   // A disabled window may not be activated by the system: the event comes anyway.
   PostMessageW(hwnd_, kActivateMessage, 0, 0);
+}
+
+void Form::FocusFirstControl() {
+  std::vector<Control*> stops;
+  CollectTabStops(*this, stops);
+  if (!stops.empty()) {
+    stops.front()->SetFocus();
+  } else {
+    SetFocus(hwnd_);
+  }
 }
 
 void Form::Hide() {

@@ -83,6 +83,9 @@ class Form : public Container {
   HFONT FontHandle() const { return font_.Get(); }
   int Scale(int pixels) const;
 
+  // Puts the keyboard focus on the first control of the keyboard order that takes it.
+  void FocusFirstControl();
+
   // The form library's share of the message loop: Tab, Enter and access keys.
   bool HandleKey(const MSG& msg);
 

@@ -199,4 +199,16 @@ std::optional<std::string> Utf8ToShiftJis(std::string_view s) {
   return out;
 }
 
+std::string DecodeTextFile(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return SanitizeUtf8(bytes.substr(3));
+  if (bytes.starts_with("\xFF\xFE")) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+      units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return Utf16ToUtf8(units);
+  }
+  return ShiftJisToUtf8(bytes);
+}
+
 }  // namespace tol

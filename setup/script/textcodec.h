@@ -38,4 +38,8 @@ std::string ShiftJisToUtf8(std::string_view s, bool* clean = nullptr);
 // nullopt when some character has no Shift-JIS form (or the UTF-8 is ill-formed).
 std::optional<std::string> Utf8ToShiftJis(std::string_view s);
 
+// The text of a file: UTF-8 or UTF-16LE when it starts with that byte-order mark (which
+// is dropped), Shift-JIS otherwise.
+std::string DecodeTextFile(std::string_view bytes);
+
 }  // namespace tol

@@ -52,6 +52,7 @@ TfrmMain::TfrmMain(TfrmBack& frmBack)
       btnContinue(*this, {48, 280, 185, 25}, "セットアップ続行(&C)"),
       btnCloseErrorLog(*this, {48, 280, 185, 25}, "続行(&C)"),
       btnEnd(*this, {256, 280, 185, 25}, "セットアップ終了(&E)"),
+      dlgFolder(Handle(), "セットアップフォルダを選択してください．"),
       frmBack_(frmBack) {
   txtFolder.SetFont({texts::kPGothic, 16, false, SHIFTJIS_CHARSET});
   txtReadme.SetFont({texts::kGothic, 12, false, SHIFTJIS_CHARSET});
@@ -81,33 +82,11 @@ TfrmMain::TfrmMain(TfrmBack& frmBack)
   SetTabOrder({&fraReadme, &grpMessage, &grpSetupFolder, &grpOption, &btnContinue, &btnSetup, &btnUnSetup, &btnEnd,
                &btnCloseErrorLog});
 
+  btnContinue.OnClick = [this] { btnContinueClick(); };
+  btnRefer.OnClick = [this] { btnReferClick(); };
   btnEnd.OnClick = [this] { btnEndClick(); };
   btnCloseErrorLog.OnClick = [this] { btnCloseErrorLogClick(); };
+  btnSetup.OnClick = [this] { btnSetupClick(); };
+  btnUnSetup.OnClick = [this] { btnUnSetupClick(); };
 }
 
-bool TfrmMain::Finished() const { return frmBack_.Enabled(); }
-
-void TfrmMain::FinishAndClose() {
-  frmBack_.SetEnabled(true);
-  SetModalResult(forms::mrOk);
-}
-
-void TfrmMain::FormActivate() {
-  if (started_) return;  // the start-up runs once, on the first activation
-  started_ = true;
-}
-
-void TfrmMain::FormCloseQuery(bool& CanClose) {
-  if (Finished()) return;
-  int answer = forms::Application::Get().MessageBox(texts::kCloseQuestion, texts::kCloseCaption,
-                                                    MB_YESNO | MB_ICONQUESTION);
-  if (answer != IDYES) {
-    CanClose = false;
-    return;
-  }
-  FinishAndClose();
-}
-
-void TfrmMain::btnEndClick() { SetModalResult(forms::mrOk); }
-
-void TfrmMain::btnCloseErrorLogClick() { btnCloseErrorLog.SetVisible(false); }

@@ -4,6 +4,8 @@
 
 #include "forms/controls.h"
 #include "forms/form.h"
+#include "setup/install/globals.h"
+#include "setup/shell/folder_dialog.h"
 
 class TfrmBack;
 
@@ -39,15 +41,32 @@ class TfrmMain : public forms::Form {
   forms::Button btnContinue;
   forms::Button btnCloseErrorLog;
   forms::Button btnEnd;
+  TFolderDialog dlgFolder;
+
+  // The shared state of the window and the runs.
+  tol::MainGlobals globals;
+
+  // The error-log view: shows the text in the read-me frame under the caption and waits
+  // until the user presses btnCloseErrorLog.
+  void ShowErrorLog(const std::string& Caption, const std::string& LogText);
+  // Uninstall mode: the script is the record's copy UNSETUP.INI.
+  bool UninstallMode() const;
 
  protected:
   void FormActivate() override;
   void FormCloseQuery(bool& CanClose) override;
 
  private:
+  void StartUp();
+  void btnContinueClick();
+  void btnReferClick();
   void btnEndClick();
   void btnCloseErrorLogClick();
+  void btnSetupClick();
+  void btnUnSetupClick();
+  bool ScriptPresent() const;
 
   TfrmBack& frmBack_;
   bool started_ = false;
+  bool recordCopyFailed_ = false;
 };

@@ -1,0 +1,195 @@
+// The main window's states outside the runs: start-up, read-me, initialisation, folder
+// choice, end and close question, and the error-log view.
+#include <windows.h>
+
+#include "forms/application.h"
+#include "setup/script/fileio.h"
+#include "setup/script/pathedge.h"
+#include "setup/script/profile.h"
+#include "setup/script/script_keys.h"
+#include "setup/script/textcodec.h"
+#include "setup/shell/back_form.h"
+#include "setup/shell/main_form.h"
+#include "setup/shell/texts.h"
+#include "setup/system/files_win.h"
+
+namespace {
+
+constexpr char kCR = '\r';
+
+}  // namespace
+
+bool TfrmMain::Finished() const { return frmBack_.Enabled(); }
+
+void TfrmMain::FinishAndClose() {
+  frmBack_.SetEnabled(true);
+  SetModalResult(forms::mrOk);
+}
+
+bool TfrmMain::UninstallMode() const { return tol::FileNamePart(globals.ScriptFile) == script::kRecordFileName; }
+
+bool TfrmMain::ScriptPresent() const { return !recordCopyFailed_ && tol::FileExists(globals.ScriptFile); }
+
+// The start-up runs once, when the modal showing first activates the window.
+void TfrmMain::FormActivate() {
+  if (started_) return;
+  started_ = true;
+  StartUp();
+}
+
+void TfrmMain::StartUp() {
+  // From here on only btnEnd and FinishAndClose close the window.
+  EnableMenuItem(GetSystemMenu(Handle(), FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
+
+  const std::string argument = tol::FirstArgument(tol::ProcessCommandLine());
+  globals.SourceFolder = tol::ProgramFolder();
+  globals.TempFolder = tol::SystemTempFolder();
+  if (globals.TempFolder.empty()) globals.TempFolder = globals.SourceFolder;
+  globals.ScriptFile = tol::JoinPath(globals.SourceFolder, script::kScriptFileName);
+
+  if (tol::FileNamePart(argument) == script::kRecordFileName) {
+    globals.ScriptFile = tol::JoinPath(globals.TempFolder, script::kRecordFileName);
+    recordCopyFailed_ = !tol::CopyFileReplacing(argument, globals.ScriptFile);
+  }
+  if (!ScriptPresent()) {
+    btnContinueClick();
+    return;
+  }
+
+  globals.SetupTitle = tol::ReadProfile(script::kTitle, script::kSetup, script::kDefaultTitle, globals.ScriptFile);
+  globals.UnSetupTitle = tol::ReadProfile(script::kTitle, script::kUnSetup, globals.SetupTitle, globals.ScriptFile);
+
+  if (UninstallMode()) {
+    frmBack_.lblBackTitle.SetText(globals.UnSetupTitle);
+    SetCaption(globals.UnSetupTitle);
+    btnContinueClick();
+    return;
+  }
+  frmBack_.lblBackTitle.SetText(globals.SetupTitle);
+  SetCaption(globals.SetupTitle);
+
+  std::string readmeName = tol::ReadProfile(script::kReadme, script::kFile, "", globals.ScriptFile);
+  std::string readmePath = tol::JoinPath(globals.SourceFolder, readmeName);
+  if (readmeName.empty() || !tol::FileExists(readmePath)) {
+    btnContinueClick();
+    return;
+  }
+  btnContinue.SetVisible(true);
+  btnContinue.SetEnabled(true);
+  btnEnd.SetEnabled(true);
+  fraReadme.SetVisible(true);
+  std::string bytes;
+  if (tol::ReadWholeFile(readmePath, bytes)) {
+    txtReadme.SetText(tol::DecodeTextFile(bytes));
+    fraReadme.SetText(tol::ReadProfile(script::kReadme, script::kReadmeTitle, "", globals.ScriptFile));
+  } else {
+    txtReadme.SetText(std::string(texts::kReadmeUnreadable) + "\r\n" + readmePath);
+  }
+  btnContinue.SetFocus();
+}
+
+void TfrmMain::btnContinueClick() {
+  btnContinue.SetEnabled(false);
+  btnContinue.SetVisible(false);
+  btnEnd.SetEnabled(false);
+  fraReadme.SetVisible(false);
+
+  std::string errors;
+  lblMessage.SetText(texts::kInitialising);
+  forms::Application::Get().ProcessMessages();
+
+  if (!ScriptPresent()) errors += std::string(texts::kScriptMissing) + kCR;
+  globals.WindowsFolder = tol::SystemWindowsFolder();
+  if (globals.WindowsFolder.empty()) errors += std::string(texts::kNoWindowsFolder) + kCR;
+  globals.SystemFolder = tol::SystemSystemFolder();
+  if (globals.SystemFolder.empty()) errors += std::string(texts::kNoSystemFolder) + kCR;
+  globals.ProgramFilesFolder = tol::ProgramFilesFrom(globals.WindowsFolder);
+
+  std::string raw =
+      tol::ReadProfile(script::kDefaultFolder, script::kFolder, script::kDefaultTargetFolder, globals.ScriptFile);
+  std::string targetFolder = tol::DefaultTargetFolder(globals, raw);
+
+  globals.Tables.Clear();
+
+  if (tol::FileNamePart(globals.ScriptFile) == script::kScriptFileName) {
+    for (int n = 1; n <= script::kShortCutKeys; ++n) {
+      std::string name = tol::ReadProfile(script::kShortCut, script::NumberedKey(script::kName, n), "",
+                                          globals.ScriptFile);
+      if (name.find(script::kPlaceDesktop) != std::string::npos) chkSCutDesktop.SetEnabled(true);
+      if (name.find(script::kPlaceStartMenu) != std::string::npos) chkSCutStartMenu.SetEnabled(true);
+      if (name.find(script::kPlaceStartup) != std::string::npos) chkSCutStartUp.SetEnabled(true);
+      if (name.find(script::kPlaceSendTo) != std::string::npos) chkSCutSendTo.SetEnabled(true);
+    }
+  }
+  txtFolder.SetText(targetFolder);
+  globals.MessageText.clear();
+
+  if (!errors.empty()) {
+    globals.MessageText = errors;
+    btnEnd.SetText(texts::kEndCaption);
+    btnEnd.SetEnabled(true);
+  } else if (UninstallMode()) {
+    globals.MessageText = std::string(texts::kUninstallIntro) + kCR + kCR + texts::kUninstallHowTo;
+    btnUnSetup.SetVisible(true);
+    btnUnSetup.SetEnabled(true);
+    btnSetup.SetVisible(false);
+    btnEnd.SetText(texts::kEndUninstallCaption);
+    btnEnd.SetEnabled(true);
+  } else {
+    for (int n = 1; n <= script::kTopMessageLines; ++n)
+      globals.MessageText +=
+          tol::ReadProfile(script::kTopMessage, script::NumberedKey(script::kMessage, n), "", globals.ScriptFile) + kCR;
+    btnSetup.SetVisible(true);
+    btnSetup.SetEnabled(true);
+    btnUnSetup.SetVisible(false);
+    btnEnd.SetText(texts::kEndSetupCaption);
+    btnEnd.SetEnabled(true);
+    txtFolder.SetEnabled(true);
+    btnRefer.SetEnabled(true);
+    chkOverWrite.SetEnabled(true);
+  }
+  if (globals.MessageText == std::string(script::kTopMessageLines, kCR)) globals.MessageText = texts::kSetupIntro;
+  lblMessage.SetText(globals.MessageText);
+  FocusFirstControl();
+}
+
+void TfrmMain::btnReferClick() {
+  if (!dlgFolder.Execute()) return;
+  std::string path = dlgFolder.FolderPath;
+  if (tol::Utf8ToUtf16(path).size() >= 2) path = tol::AddEdgeSlash(path, "B");
+  txtFolder.SetText(path);
+}
+
+void TfrmMain::btnEndClick() { SetModalResult(forms::mrOk); }
+
+void TfrmMain::FormCloseQuery(bool& CanClose) {
+  if (Finished()) return;
+  int answer = forms::Application::Get().MessageBox(texts::kCloseQuestion, texts::kCloseCaption,
+                                                    MB_YESNO | MB_ICONQUESTION);
+  if (answer != IDYES) {
+    CanClose = false;
+    return;
+  }
+  if (UninstallMode()) tol::DeleteFileAt(globals.ScriptFile);  // the record's temporary copy
+  FinishAndClose();
+}
+
+void TfrmMain::ShowErrorLog(const std::string& Caption, const std::string& LogText) {
+  txtReadme.SetText("");
+  txtReadme.SetText(LogText);
+  btnCloseErrorLog.SetVisible(true);
+  fraReadme.SetText(Caption);
+  fraReadme.SetVisible(true);
+  forms::Application& app = forms::Application::Get();
+  while (btnCloseErrorLog.Visible() && !app.Terminated()) {
+    Sleep(200);
+    app.ProcessMessages();
+  }
+  fraReadme.SetVisible(false);
+}
+
+void TfrmMain::btnCloseErrorLogClick() { btnCloseErrorLog.SetVisible(false); }
+
+// The install and uninstall runs come in later; until then each ends the program.
+void TfrmMain::btnSetupClick() { FinishAndClose(); }
+void TfrmMain::btnUnSetupClick() { FinishAndClose(); }
