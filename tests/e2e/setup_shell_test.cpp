@@ -49,7 +49,8 @@ TEST_F(SetupShell, BackgroundWindowCoversTheDesktopBehindTheMainWindow) {
   EXPECT_TRUE(e2e::IsMaximized(back_));
   EXPECT_FALSE(IsWindowEnabled(back_)) << "disabled until the work is finished";
   EXPECT_EQ(scenario::StyleOf(back_) & WS_SYSMENU, 0) << "no system menu and no close box";
-  EXPECT_EQ(e2e::PixelAt(back_, 4, Scaled(200)), RGB(0, 128, 128));
+  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::PixelAt(back_, 4, Scaled(200)) == RGB(0, 128, 128); }, kWait))
+      << "teal background";
   auto title = e2e::FindChild(back_, "Static", "");
   ASSERT_TRUE(title.has_value());
   EXPECT_EQ(title->clientRectInParent.left, Scaled(16));
@@ -64,7 +65,9 @@ TEST_F(SetupShell, BackgroundWindowCoversTheDesktopBehindTheMainWindow) {
   CloseWithYes();
 }
 
-TEST_F(SetupShell, MainWindowHasItsControlsInTheirFirstStates) {
+// Started without a script next to it, the window shows the start-up error state; the
+// layout is the window's own.
+TEST_F(SetupShell, MainWindowLayoutAndTheStatesWithoutAScript) {
   SIZE client = e2e::ClientSize(main_);
   EXPECT_EQ(client.cx, Scaled(489));
   EXPECT_EQ(client.cy, Scaled(313));
@@ -77,12 +80,12 @@ TEST_F(SetupShell, MainWindowHasItsControlsInTheirFirstStates) {
   scenario::ExpectControls(
       main_, {
                  {"Button", "メッセージ", {8, 8, 473, 89}, true, true},
-                 {"Static", "", {8, 16, 457, 65}, true, true},
+                 {"Static", "セットアップ・アンセットアップ情報ファイルが見つかりません．\r", {8, 16, 457, 65}, true, true},
                  {"Button", "コピー進行状況", {8, 40, 457, 41}, false, true},
                  {"msctls_progress32", "", {8, 16, 401, 17}, false, true},
                  {"Static", "0%", {416, 16, 32, 17}, false, true},
                  {"Button", "セットアップフォルダ", {8, 104, 473, 49}, true, true},
-                 {"Edit", "", {8, 16, 401, 24}, true, false},
+                 {"Edit", "C:\\Program Files\\", {8, 16, 401, 24}, true, false},
                  {"Button", "参照(&R)", {416, 16, 49, 25}, true, false},
                  {"Button", "セットアップオプション", {8, 160, 473, 113}, true, true},
                  {"Button", "自動的に上書きする．", {8, 16, 457, 17}, true, false, BST_CHECKED},
@@ -95,9 +98,9 @@ TEST_F(SetupShell, MainWindowHasItsControlsInTheirFirstStates) {
                  {"Edit", "", {8, 16, 457, 241}, false, true},
                  {"Button", "アンセットアップ開始(&S)", {48, 280, 185, 25}, true, false},
                  {"Button", "セットアップ開始(&S)", {48, 280, 185, 25}, true, false},
-                 {"Button", "セットアップ続行(&C)", {48, 280, 185, 25}, true, false},
+                 {"Button", "セットアップ続行(&C)", {48, 280, 185, 25}, false, false},
                  {"Button", "続行(&C)", {48, 280, 185, 25}, false, true},
-                 {"Button", "セットアップ終了(&E)", {256, 280, 185, 25}, true, false},
+                 {"Button", "終了(&E)", {256, 280, 185, 25}, true, true},
              });
   CloseWithYes();
 }
