@@ -11,6 +11,8 @@
 #include "setup/shell/back_form.h"
 #include "setup/shell/main_form.h"
 #include "setup/shell/texts.h"
+#include "setup/shell/window_run_view.h"
+#include "setup/install/install_run_win.h"
 #include "setup/system/files_win.h"
 
 namespace {
@@ -190,6 +192,28 @@ void TfrmMain::ShowErrorLog(const std::string& Caption, const std::string& LogTe
 
 void TfrmMain::btnCloseErrorLogClick() { btnCloseErrorLog.SetVisible(false); }
 
-// The install and uninstall runs come in later; until then each ends the program.
-void TfrmMain::btnSetupClick() { FinishAndClose(); }
+void TfrmMain::btnSetupClick() {
+  // Nothing can start a second run or change a choice while this one works.
+  for (forms::Control* c : std::initializer_list<forms::Control*>{&txtFolder, &btnRefer, &chkOverWrite, &chkSCutDesktop,
+                                                                  &chkSCutStartMenu, &chkSCutStartUp, &chkSCutSendTo,
+                                                                  &btnSetup, &btnEnd})
+    c->SetEnabled(false);
+  tol::InstallChoices choices;
+  choices.targetFolder = txtFolder.Text();
+  choices.overwriteAll = chkOverWrite.Checked();
+  choices.desktop = chkSCutDesktop.Checked();
+  choices.startMenu = chkSCutStartMenu.Checked();
+  choices.startup = chkSCutStartUp.Checked();
+  choices.sendTo = chkSCutSendTo.Checked();
+  WindowRunView view(*this);
+  try {
+    tol::InstallRun(globals, view, choices).Run();
+  } catch (const std::exception& e) {
+    // Never leave the window disabled with no way out.
+    forms::Application::Get().MessageBox(e.what(), texts::kCloseCaption, MB_OK | MB_ICONSTOP);
+    FinishAndClose();
+  }
+}
+
+// The uninstall run comes in later; until then its button ends the program.
 void TfrmMain::btnUnSetupClick() { FinishAndClose(); }

@@ -68,6 +68,13 @@ TEST_F(SetupShell, BackgroundWindowCoversTheDesktopBehindTheMainWindow) {
 // Started without a script next to it, the window shows the start-up error state; the
 // layout is the window's own.
 TEST_F(SetupShell, MainWindowLayoutAndTheStatesWithoutAScript) {
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] {
+        auto end = e2e::FindChild(main_, "Button", "終了(&E)");
+        return end && end->enabled;
+      },
+      kWait))
+      << "the start-up ends in the error state";
   SIZE client = e2e::ClientSize(main_);
   EXPECT_EQ(client.cx, Scaled(489));
   EXPECT_EQ(client.cy, Scaled(313));

@@ -1,0 +1,210 @@
+#include "setup/install/install_run_win.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "setup/install/expand_win.h"
+#include "setup/install/install_texts.h"
+#include "setup/script/mapstring.h"
+#include "setup/script/pathedge.h"
+#include "setup/script/profile.h"
+#include "setup/script/script_keys.h"
+#include "setup/system/files_win.h"
+
+namespace tol {
+namespace {
+
+using namespace install_texts;
+
+// The size of a file as a directory search reports it; false when it is not found.
+bool FileSize(const std::string& path, std::int64_t& size) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(Wide(path).c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  size = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return true;
+}
+
+bool DirectoryExists(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The folder part of a path, without its final backslash.
+std::string FolderPart(const std::string& path) {
+  std::size_t cut = path.find_last_of("\\:");
+  return cut == std::string::npos ? std::string() : RemoveEdgeSlash(path.substr(0, cut + 1), "B");
+}
+
+}  // namespace
+
+InstallRun::InstallRun(MainGlobals& globals, RunView& view, InstallChoices choices)
+    : g_(globals), view_(view), choices_(std::move(choices)) {}
+
+void InstallRun::Run() {
+  view_.SetStatus(kCollecting);
+  Collect();
+  view_.SetStatus(kCheckingFolder);
+  failureLog_.clear();
+  failureCount_ = 0;
+  if (!CheckTargetFolder()) {
+    view_.FinishAndClose();
+    return;
+  }
+  recordFile_ = RemoveEdgeSlash(choices_.targetFolder, "B") + "\\" + script::kRecordFileName;
+  MergeOldRecord();
+  MakeFolders();
+  view_.ShowProgressFrame(showProgress_);
+  CopyFiles();
+  view_.ShowProgressFrame(false);
+  MakeShortcuts();
+  WriteRegistry();
+  view_.SetStatus(kCopyingUninstaller);
+  CopyUninstaller();
+  ReportFailures();
+  view_.SetStatus(kWritingRecord);
+  WriteRecord();
+  Complete();
+  OpenExecuteFile();
+  view_.FinishAndClose();
+}
+
+void InstallRun::Collect() {
+  CollectFolders();
+  CollectFiles();
+}
+
+void InstallRun::CollectFolders() {
+  for (int n = 1; n <= script::kMakeFolderKeys; ++n) {
+    std::string entry = ReadProfile(script::kMakeFolder, script::NumberedKey(script::kFolder, n), "", g_.ScriptFile);
+    if (!entry.empty()) g_.Tables.FolderTable.Append(entry);
+  }
+}
+
+std::string InstallRun::SourceOf(const std::string& destination) const {
+  return JoinPath(g_.SourceFolder, FileNamePart(destination));
+}
+
+void InstallRun::CollectFiles() {
+  for (int n = 1; n <= script::kCopyFileKeys; ++n) {
+    std::string value = ReadProfile(script::kCopyFile, script::NumberedKey(script::kFile, n), "", g_.ScriptFile);
+    if (value.empty()) continue;
+    std::size_t comma = value.find(',');
+    std::string destination = value.substr(0, comma);
+    std::string option = comma == std::string::npos ? "" : value.substr(comma, 3);
+    std::string source = SourceOf(destination);
+    if (!FileExists(source)) continue;  // dropped without a word
+    g_.Tables.FileTable.Append(destination);
+    g_.Tables.FileOptionTable.Append(option);
+    std::int64_t size = 0;
+    if (FileSize(source, size)) {
+      totalBytes_ += size;
+    } else {
+      showProgress_ = false;
+    }
+  }
+}
+
+bool InstallRun::CheckTargetFolder() {
+  const std::string& folder = choices_.targetFolder;
+  if (DirectoryExists(folder)) return true;
+  if (view_.Ask(folder + kFolderMissing, kFolderCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    view_.Ask(kCannotGoOn, kStoppedCaption, MB_OK | MB_ICONSTOP);
+    return false;
+  }
+  if (!CreateDirectoryW(Wide(folder).c_str(), nullptr)) {
+    view_.Ask(folder + kFolderNotMade, kFatalCaption, MB_OK | MB_ICONSTOP);
+    return false;
+  }
+  return true;
+}
+
+// Merging an earlier uninstall record of the same folder comes with the uninstall
+// registration.
+void InstallRun::MergeOldRecord() {}
+
+void InstallRun::Fail(const char* tag, const std::string& path) {
+  failureLog_ += std::string(tag) + path + "\r\n";
+  ++failureCount_;
+}
+
+void InstallRun::MakeFolders() {
+  for (std::size_t k = 1; k <= g_.Tables.FolderCount(); ++k) {
+    std::string path = AddEdgeSlash(ResolveEntryPath(g_, choices_.targetFolder, g_.Tables.FolderTable[k]), "B");
+    AddIfAbsent(lists_.DeleteFolderList, path);
+    view_.SetStatus(kMakingFolder + path);
+    bool made = CreateDirectoryW(Wide(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+    if (!made) Fail(kTagFolder, path);
+    view_.Pause(kPauseMs);
+  }
+}
+
+void InstallRun::CopyFiles() {
+  for (std::size_t k = 1; k <= g_.Tables.FileCount(); ++k) CopyOneFile(k);
+}
+
+void InstallRun::CopyOneFile(std::size_t k) {
+  std::string dest = ResolveEntryPath(g_, choices_.targetFolder, g_.Tables.FileTable[k]);
+  const std::string original = SourceOf(dest);
+  std::string source = original;
+  bool compressed = !dest.empty() && dest.back() == '_';
+  bool expanded = true;
+  if (compressed) {
+    ExpandResult r = ExpandCopy(original, g_.TempFolder);
+    expanded = r.ok;
+    source = r.file;
+    dest = FolderPart(dest) + "\\" + MapString(r.expandedName, kMapUpperCase);
+  }
+  view_.SetStatus(kCopying + dest);
+  bool refuse = false;
+  if (FileExists(dest) && !choices_.overwriteAll)
+    refuse = view_.Ask(dest + kFileExists, kOverwriteCaption, MB_YESNO | MB_ICONQUESTION) == IDNO;
+  AddFileIfAbsent(lists_.DeleteFileList, dest, g_.Tables.FileOptionTable[k]);
+  // A failed expansion is not installed as an empty or cut file. A read-only file is not
+  // written over, also where the file system would let the copy through.
+  DWORD attributes = GetFileAttributesW(Wide(dest).c_str());
+  bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+  bool copied = expanded && !readOnly && CopyFileW(Wide(source).c_str(), Wide(dest).c_str(), refuse) != FALSE;
+  if (compressed) DeleteFileAt(source);
+  if (showProgress_) {
+    std::int64_t size = 0;
+    if (FileSize(original, size)) copiedBytes_ += size;
+    int percent = totalBytes_ > 0 ? static_cast<int>(copiedBytes_ * 100 / totalBytes_)
+                                  : (k == g_.Tables.FileCount() ? 100 : 0);
+    view_.SetProgress(percent);
+    view_.Pause(kPauseMs);
+  }
+  if (!copied) Fail(kTagFile, dest);
+}
+
+// Shortcuts, registry values, the uninstaller copy and the uninstall record come with
+// the uninstall registration.
+void InstallRun::MakeShortcuts() {}
+void InstallRun::WriteRegistry() {}
+void InstallRun::CopyUninstaller() {}
+void InstallRun::WriteRecord() {}
+
+void InstallRun::ReportFailures() {
+  if (failureCount_ == 0) return;
+  view_.SetStatus(kSomeFailed);
+  if (view_.Ask(kReportQuestion, kWarningCaption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
+    view_.ShowErrorLog(kReportCaption, failureLog_);
+}
+
+void InstallRun::Complete() {
+  view_.SetStatus(kCompleted);
+  view_.Ask(kCompletion, kCompletionCaption, MB_OK | MB_ICONINFORMATION);
+}
+
+void InstallRun::OpenExecuteFile() {
+  std::string entry = ReadProfile(script::kExecuteFile, script::kFile, "", g_.ScriptFile);
+  if (entry.empty()) return;
+  std::string path = ResolveEntryPath(g_, choices_.targetFolder, entry);
+  if (!FileExists(path)) return;
+  auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(static_cast<HWND>(view_.OwnerWindow()), L"open",
+                                                        Wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result <= 32) view_.Ask(kOpenFailed, kWarningCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+}  // namespace tol

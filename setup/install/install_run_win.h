@@ -1,0 +1,55 @@
+// The install run: the steps after the user pressed the start button, in their order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "setup/install/globals.h"
+#include "setup/install/run_view.h"
+#include "setup/install/tables.h"
+
+namespace tol {
+
+class InstallRun {
+ public:
+  InstallRun(MainGlobals& globals, RunView& view, InstallChoices choices);
+  // Steps 2 to 14; every way out ends the program through the view's FinishAndClose.
+  void Run();
+
+  const std::string& FailureLog() const { return failureLog_; }
+  int FailureCount() const { return failureCount_; }
+  const RecordLists& Lists() const { return lists_; }
+  static constexpr int kPauseMs = 500;
+
+ private:
+  void Collect();
+  void CollectFolders();
+  void CollectFiles();
+  bool CheckTargetFolder();
+  void MergeOldRecord();
+  void MakeFolders();
+  void CopyFiles();
+  void CopyOneFile(std::size_t slot);
+  void MakeShortcuts();
+  void WriteRegistry();
+  void CopyUninstaller();
+  void ReportFailures();
+  void WriteRecord();
+  void Complete();
+  void OpenExecuteFile();
+  void Fail(const char* tag, const std::string& path);
+  std::string SourceOf(const std::string& destination) const;
+
+  MainGlobals& g_;
+  RunView& view_;
+  InstallChoices choices_;
+  RecordLists lists_;
+  std::string failureLog_;
+  int failureCount_ = 0;
+  std::int64_t totalBytes_ = 0;
+  std::int64_t copiedBytes_ = 0;
+  bool showProgress_ = true;
+  std::string recordFile_;
+};
+
+}  // namespace tol

@@ -1,0 +1,44 @@
+// Fixed texts of the install run.
+#pragma once
+
+namespace install_texts {
+
+inline constexpr const char* kCollecting = "セットアップ情報を作成しています．．．";
+inline constexpr const char* kCheckingFolder = "フォルダをチェックしています．．．";
+inline constexpr const char* kMakingFolder = "フォルダを作成しています．．．\rCreating -> ";
+inline constexpr const char* kCopying = "Copying -> ";
+inline constexpr const char* kMakingShortcuts = "ショートカットを作成しています．．．";
+inline constexpr const char* kWritingRegistry = "レジストリを設定しています．．．";
+inline constexpr const char* kCopyingUninstaller = "アンセットアップ（アンインストール）プログラムをコピーしています．．．";
+inline constexpr const char* kSomeFailed = "一部の処理に失敗しました．";
+inline constexpr const char* kWritingRecord = "アンセットアップ情報を作成しています．．．";
+inline constexpr const char* kCompleted = "セットアップが完了しました．";
+
+inline constexpr const char* kFolderMissing = "\r\rこのフォルダは存在しません．\r作成してもよろしいですか？";
+inline constexpr const char* kFolderCaption = "フォルダ作成";
+inline constexpr const char* kCannotGoOn = "セットアップを続行できませんでした．";
+inline constexpr const char* kStoppedCaption = "セットアップ中止";
+inline constexpr const char* kFolderNotMade = "\r\rフォルダの作成に失敗しました．\r\rセットアップを続行できませんでした．";
+inline constexpr const char* kFatalCaption = "致命的エラー";
+
+inline constexpr const char* kFileExists = "\r\rこのファイルは既に存在します．\r上書きしてもよろしいですか？";
+inline constexpr const char* kOverwriteCaption = "上書き確認";
+
+inline constexpr const char* kReportQuestion = "フォルダの作成・ファイルのコピーで，一部の処理が失敗しました．\r詳細を表示しますか？";
+inline constexpr const char* kWarningCaption = "警告";
+inline constexpr const char* kReportCaption = "作成・コピー処理失敗\u3000詳細表示";
+
+inline constexpr const char* kCompletion =
+    "セットアップが完了しました．\r\rプログラムのアンセットアップ（アンインストール）は，\r"
+    "「アプリケーションの追加と削除」から行ってください．";
+inline constexpr const char* kCompletionCaption = "完了";
+
+inline constexpr const char* kOpenFailed =
+    "終了後プログラムの起動に失敗しました．\riniファイルの記述ミスの可能性があります．\rプログラム提供者へご報告ください．";
+
+// Tags of the failure lines.
+inline constexpr const char* kTagFolder = "<Folder> ";
+inline constexpr const char* kTagFile = "<File> ";
+inline constexpr const char* kTagSetupFile = "<SetupFile> ";
+
+}  // namespace install_texts
