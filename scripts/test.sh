@@ -40,6 +40,7 @@ export TOL_WINE_STATE="$root/build/wine-test"
 xvfb_pid=""
 cleanup() {
   ( . scripts/wine-env.sh "$TOL_WINE_STATE" && wine_stop_server )
+  if [ -n "$full_disk" ]; then umount "$full_disk" 2>/dev/null; fi
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
@@ -65,11 +66,30 @@ prepare_wine() {
   mkdir -p "$TOL_WINE_STATE"
   . scripts/wine-env.sh "$TOL_WINE_STATE"
   wine_prepare_prefix && wine_start_server || return 1
+  # A spare drive T: of the run's own, for installs into a drive root.
+  mkdir -p "$TOL_WINE_STATE/drive-t"
+  ln -sfn "$TOL_WINE_STATE/drive-t" "$WINEPREFIX/dosdevices/t:"
+  export TOL_SPARE_DRIVE="T:"
   # Start Wine's own background processes now, away from the output of any test.
   timeout 120 wine cmd /c exit >/dev/null 2>&1 </dev/null
 }
 
+# A small file system of its own, for the tests of a full disk (needs mount rights).
+full_disk=""
+mount_full_disk() {
+  local dir="$root/build/full-disk"
+  mkdir -p "$dir"
+  if mount -t tmpfs -o size=1m tmpfs "$dir" 2>/dev/null; then
+    full_disk=$dir
+    export TOL_FULL_DISK="Z:$dir"
+  else
+    echo "no mount rights: the full-disk test will be skipped"
+  fi
+  return 0
+}
+
 stage "start display" start_display
+stage "mount a full disk" mount_full_disk
 stage "prepare wine prefix" prepare_wine
 
 # --- tests

@@ -165,7 +165,10 @@ void InstallRun::CopyOneFile(std::size_t k) {
   // written over, also where the file system would let the copy through.
   DWORD attributes = GetFileAttributesW(Wide(dest).c_str());
   bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+  bool existed = attributes != INVALID_FILE_ATTRIBUTES;
   bool copied = expanded && !readOnly && CopyFileW(Wide(source).c_str(), Wide(dest).c_str(), refuse) != FALSE;
+  // A copy that broke off (a full disk, say) leaves no partial new file behind.
+  if (!copied && !existed) DeleteFileAt(dest);
   if (compressed) DeleteFileAt(source);
   if (showProgress_) {
     std::int64_t size = 0;

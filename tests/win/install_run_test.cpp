@@ -265,4 +265,47 @@ TEST(InstallRun, TheFileOpenedAtTheEnd) {
   }
 }
 
+TEST(InstallRun, DriveRootTarget) {
+  Fixture f("[MakeFolder]\nFolder1=(App)\\DATA\n[CopyFile]\nFile1=(App)\\DATA\\A.TXT\n");
+  f.medium.Write("A.TXT", "a");
+  // A drive of the test run's own (scripts/test.sh maps it in the prefix), for a target
+  // that is a drive root.
+  const char* drive = std::getenv("TOL_SPARE_DRIVE");
+  if (!drive || !*drive) GTEST_SKIP() << "no spare drive was provided (TOL_SPARE_DRIVE)";
+  const std::string root = std::string(drive) + "\\";
+  std::filesystem::remove_all(Wide(root + "DATA"));
+  tol::InstallChoices choices = f.Choices();
+  choices.targetFolder = root;
+  ScriptedView view;
+  tol::InstallRun run(f.globals, view, choices);
+  run.Run();
+  EXPECT_EQ(run.FailureLog(), "");
+  EXPECT_EQ(ReadBytes(root + "DATA\\A.TXT"), "a");
+  EXPECT_EQ(run.Lists().DeleteFolderList[1], root + "DATA\\");
+  EXPECT_EQ(run.Lists().DeleteFileList[1], root + "DATA\\A.TXT");
+  std::filesystem::remove_all(Wide(root + "DATA"));
+}
+
+TEST(InstallRun, FullDiskIsOneFailureLine) {
+  // A small file system of its own that the test run provides (scripts/test.sh).
+  const char* full = std::getenv("TOL_FULL_DISK");
+  if (!full || !*full) GTEST_SKIP() << "no size-limited folder was provided (TOL_FULL_DISK)";
+  Fixture f("[CopyFile]\nFile1=(App)\\SMALL.TXT\nFile2=(App)\\BIG.BIN\nFile3=(App)\\LAST.TXT\n");
+  f.medium.Write("SMALL.TXT", "small");
+  f.medium.Write("BIG.BIN", std::string(4 << 20, 'b'));
+  f.medium.Write("LAST.TXT", "last");
+  std::string target = std::string(full) + "\\target" + std::to_string(GetTickCount()) + "\\";
+  ASSERT_TRUE(CreateDirectoryW(Wide(target).c_str(), nullptr));
+  tol::InstallChoices choices = f.Choices();
+  choices.targetFolder = target;
+  ScriptedView view;
+  view.answers = {IDNO};
+  tol::InstallRun run(f.globals, view, choices);
+  run.Run();
+  EXPECT_EQ(run.FailureLog(), "<File> " + target + "BIG.BIN\r\n");
+  EXPECT_EQ(ReadBytes(target + "SMALL.TXT"), "small") << "what was installed stays";
+  EXPECT_EQ(ReadBytes(target + "LAST.TXT"), "last");
+  EXPECT_TRUE(view.finished);
+}
+
 }  // namespace
