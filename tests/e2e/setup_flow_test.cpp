@@ -138,10 +138,18 @@ TEST(SetupFlow, ReadmeThenContinueToReadyToInstall) {
   EXPECT_FALSE(IsWindowVisible(setup.Find("Button", "アンセットアップ開始(&S)").hwnd));
   scenario::SaveScreenshot(nullptr, "setup-ready-install");
 
-  // Typing a folder is taken; the start button ends the program without a question.
+  // Typing a folder is taken: the run asks about that folder.
   ASSERT_TRUE(e2e::TypeText(folder.hwnd, "D:\\Elsewhere\\"));
   EXPECT_EQ(e2e::WindowText(folder.hwnd), "D:\\Elsewhere\\");
   setup.Click("セットアップ開始(&S)");
+  for (int answer : {IDNO, IDOK}) {  // the folder question, then the notice that ends the run
+    auto box = e2e::WaitForMessageBox(setup.process.Id(), kWait);
+    ASSERT_TRUE(box.has_value());
+    if (answer == IDNO) {
+      EXPECT_EQ(box->text, "D:\\Elsewhere\\\r\rこのフォルダは存在しません．\r作成してもよろしいですか？");
+    }
+    ASSERT_TRUE(e2e::AnswerMessageBox(*box, answer));
+  }
   setup.ExpectExit();
 }
 
