@@ -265,6 +265,34 @@ TEST(InstallRun, TheFileOpenedAtTheEnd) {
   }
 }
 
+// A view that takes a medium file away once the entries are collected.
+class VanishingView : public ScriptedView {
+ public:
+  explicit VanishingView(std::string file) : file_(std::move(file)) {}
+  void SetStatus(const std::string& text) override {
+    ScriptedView::SetStatus(text);
+    if (text == "フォルダをチェックしています．．．") DeleteFileW(Wide(file_).c_str());
+  }
+
+ private:
+  std::string file_;
+};
+
+TEST(InstallRun, VanishedSourceAndCompressedNamesInUpperCase) {
+  Fixture f("[CopyFile]\nFile1=(App)\\GONE.TXT\nFile2=(App)\\prog.ex_,/C\n");
+  f.medium.Write("GONE.TXT", "here at first");
+  f.CopyLzFixture("prog.ex_");
+  VanishingView view(f.medium.File("GONE.TXT"));
+  view.answers = {IDNO};
+  tol::InstallRun run(f.globals, view, f.Choices());
+  run.Run();
+  const std::string t = f.target.File("");
+  EXPECT_EQ(run.FailureLog(), "<File> " + t + "GONE.TXT\r\n");
+  EXPECT_EQ(run.Lists().DeleteFileList[2], t + "PROG.EXE,/C");
+  EXPECT_EQ(ReadBytes(t + "PROG.EXE"), ReadBytes(std::string(std::getenv("TOL_LZ_ORIGINALS")) + "\\prog.exe"));
+  EXPECT_TRUE(view.finished);
+}
+
 TEST(InstallRun, DriveRootTarget) {
   Fixture f("[MakeFolder]\nFolder1=(App)\\DATA\n[CopyFile]\nFile1=(App)\\DATA\\A.TXT\n");
   f.medium.Write("A.TXT", "a");
