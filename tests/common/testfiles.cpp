@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "setup/script/fileio.h"
+#include "setup/script/textcodec.h"
 
 namespace toltest {
 
@@ -53,6 +54,17 @@ std::string ReadBytes(std::string_view path) {
   std::string bytes;
   if (!tol::ReadWholeFile(path, bytes)) throw std::runtime_error("cannot read " + std::string(path));
   return bytes;
+}
+
+std::string ShiftJisLines(std::string_view utf8) {
+  std::string lines;
+  for (char c : utf8) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  auto sjis = tol::Utf8ToShiftJis(lines);
+  if (!sjis) throw std::runtime_error("text without a Shift-JIS form");
+  return *sjis;
 }
 
 }  // namespace toltest

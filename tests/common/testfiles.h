@@ -28,4 +28,7 @@ class ScratchFolder {
 
 std::string ReadBytes(std::string_view path);
 
+// A UTF-8 text as a publisher's editor saves it: Shift-JIS with CR LF line ends.
+std::string ShiftJisLines(std::string_view utf8);
+
 }  // namespace toltest

@@ -19,14 +19,7 @@ Medium::Medium() {
 }
 
 void Medium::WriteText(std::string_view name, std::string_view utf8) {
-  std::string lines;
-  for (char c : utf8) {
-    if (c == '\n') lines += '\r';
-    lines += c;
-  }
-  auto sjis = tol::Utf8ToShiftJis(lines);
-  if (!sjis) throw std::runtime_error("text without a Shift-JIS form");
-  folder_.Write(name, *sjis);
+  folder_.Write(name, toltest::ShiftJisLines(utf8));
 }
 
 std::string TempFolder() {

@@ -70,12 +70,7 @@ struct Fixture {
   tol::MainGlobals globals;
 
   explicit Fixture(const std::string& script) {
-    std::string lines;
-    for (char c : script) {
-      if (c == '\n') lines += '\r';
-      lines += c;
-    }
-    medium.Write("SETUP.INI", tol::Utf8ToShiftJis(lines).value());
+    medium.Write("SETUP.INI", toltest::ShiftJisLines(script));
     globals.SourceFolder = medium.File("");
     globals.TempFolder = medium.File("");
     globals.ScriptFile = medium.File("SETUP.INI");
