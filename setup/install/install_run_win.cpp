@@ -60,10 +60,8 @@ void InstallRun::Run() {
   view_.ShowProgressFrame(false);
   MakeShortcuts();
   WriteRegistry();
-  view_.SetStatus(kCopyingUninstaller);
   CopyUninstaller();
   ReportFailures();
-  view_.SetStatus(kWritingRecord);
   WriteRecord();
   Complete();
   OpenExecuteFile();
@@ -73,6 +71,9 @@ void InstallRun::Run() {
 void InstallRun::Collect() {
   CollectFolders();
   CollectFiles();
+  CollectShortcuts();
+  CollectRegistry();
+  CollectExtraDeleteKeys();
 }
 
 void InstallRun::CollectFolders() {
@@ -119,10 +120,6 @@ bool InstallRun::CheckTargetFolder() {
   }
   return true;
 }
-
-// Merging an earlier uninstall record of the same folder comes with the uninstall
-// registration.
-void InstallRun::MergeOldRecord() {}
 
 void InstallRun::Fail(const char* tag, const std::string& path) {
   failureLog_ += std::string(tag) + path + "\r\n";
@@ -180,13 +177,6 @@ void InstallRun::CopyOneFile(std::size_t k) {
   }
   if (!copied) Fail(kTagFile, dest);
 }
-
-// Shortcuts, registry values, the uninstaller copy and the uninstall record come with
-// the uninstall registration.
-void InstallRun::MakeShortcuts() {}
-void InstallRun::WriteRegistry() {}
-void InstallRun::CopyUninstaller() {}
-void InstallRun::WriteRecord() {}
 
 void InstallRun::ReportFailures() {
   if (failureCount_ == 0) return;

@@ -25,6 +25,9 @@ class InstallRun {
   void Collect();
   void CollectFolders();
   void CollectFiles();
+  void CollectShortcuts();
+  void CollectRegistry();
+  void CollectExtraDeleteKeys();
   bool CheckTargetFolder();
   void MergeOldRecord();
   void MakeFolders();
@@ -50,6 +53,10 @@ class InstallRun {
   std::int64_t copiedBytes_ = 0;
   bool showProgress_ = true;
   std::string recordFile_;
+  RecordList<kRegistrySlots> extraDeleteKeys_;
 };
+
+// The Add/Remove Programs key of a product, below HKEY_LOCAL_MACHINE.
+std::string UninstallKeyPath(std::string_view keyName);
 
 }  // namespace tol

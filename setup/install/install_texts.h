@@ -40,5 +40,7 @@ inline constexpr const char* kOpenFailed =
 inline constexpr const char* kTagFolder = "<Folder> ";
 inline constexpr const char* kTagFile = "<File> ";
 inline constexpr const char* kTagSetupFile = "<SetupFile> ";
+inline constexpr const char* kTagShortCut = "<ShortCut> ";
+inline constexpr const char* kTagRegistry = "<Registry> ";
 
 }  // namespace install_texts

@@ -127,7 +127,7 @@ TEST(InstallRun, FoldersAndFilesAreMadeRecordedAndLogged) {
   EXPECT_EQ(lists.DeleteFileList[2], t + "DATA\\NOTE.TXT,/C");
   EXPECT_EQ(lists.DeleteFileList[3], t + "DOCS\\README.TXT,/L");
   EXPECT_EQ(lists.DeleteFileList[4], t + "NOTE.TXT,/L");
-  EXPECT_EQ(lists.DeleteFileList[5], "");
+  EXPECT_EQ(lists.DeleteFileList[5], t + "UNSETUP.INI") << "the record lists itself";
 
   // Progress by bytes of the medium's files, ending at 100.
   ASSERT_EQ(view.progress.size(), 4u);

@@ -1,0 +1,45 @@
+#include "setup/install/registry_values.h"
+
+#include <charconv>
+
+#include "setup/install/globals.h"
+#include "setup/script/pathedge.h"
+#include "setup/script/script_keys.h"
+
+namespace tol {
+
+RegistryKeyEntry SplitRegistryKey(std::string_view entry) {
+  auto [head, rest] = SplitHead(entry, script::kRootTokenLength);
+  if (!(head.size() >= 1 && head.front() == '(') && !(head.size() >= 7 && head[6] == ')')) {
+    rest = head + rest;
+    head = script::kRootCurrentUser;
+  }
+  RegistryKeyEntry result;
+  if (head == script::kRootClasses) {
+    result.root = RegistryRoot::ClassesRoot;
+  } else if (head == script::kRootLocalMachine) {
+    result.root = RegistryRoot::LocalMachine;
+  } else if (head == script::kRootUsers) {
+    result.root = RegistryRoot::Users;
+  }
+  result.path = RemoveEdgeSlash(RemoveEdgeSlash(rest, "T"), "B");
+  return result;
+}
+
+std::int32_t ParseRegistryInteger(std::string_view text) {
+  std::int64_t value = 0;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  std::from_chars_result r;
+  if (!text.empty() && text.front() == '$') {
+    std::uint32_t hex = 0;
+    r = std::from_chars(begin + 1, end, hex, 16);
+    if (r.ec != std::errc() || r.ptr != end || text.size() == 1) return 0;
+    return static_cast<std::int32_t>(hex);
+  }
+  r = std::from_chars(begin, end, value, 10);
+  if (r.ec != std::errc() || r.ptr != end || value < INT32_MIN || value > INT32_MAX) return 0;
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace tol

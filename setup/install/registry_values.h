@@ -1,0 +1,25 @@
+// Registry entries of the script and the record: root tokens and integer data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tol {
+
+enum class RegistryRoot { CurrentUser, ClassesRoot, LocalMachine, Users };
+
+// A key entry split into its root and the key path below it: a 7-character root token
+// at the head, else the whole entry below HKEY_CURRENT_USER. One leading and one
+// trailing backslash are taken from the path.
+struct RegistryKeyEntry {
+  RegistryRoot root = RegistryRoot::CurrentUser;
+  std::string path;
+};
+RegistryKeyEntry SplitRegistryKey(std::string_view entry);
+
+// "(Int)" data: a signed 32-bit decimal number, or hexadecimal after "$"; anything else
+// (also a number out of range) gives 0.
+std::int32_t ParseRegistryInteger(std::string_view text);
+
+}  // namespace tol

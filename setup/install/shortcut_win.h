@@ -1,0 +1,23 @@
+// Shell links in the shell's special folders.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tol {
+
+// An error of a run's step that the run turns into a failure line; its text is the path
+// (or name) that the line names.
+class RunError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Makes the link <special folder>\<LinkName>.lnk to Target, with Target's folder as the
+// working folder, creating one missing folder level for it. Returns the link's path, or
+// "" when the special folder has no path. Throws RunError when the link object cannot
+// be made or the link's folder cannot be created. COM must be initialised.
+std::string CreateShortcut(std::string_view Target, std::string_view LinkName, int FolderId);
+
+}  // namespace tol

@@ -1,0 +1,49 @@
+#include "setup/system/registry_win.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "setup/system/files_win.h"
+
+namespace tol {
+namespace {
+
+HKEY RootKey(RegistryRoot root) {
+  switch (root) {
+    case RegistryRoot::ClassesRoot:
+      return HKEY_CLASSES_ROOT;
+    case RegistryRoot::LocalMachine:
+      return HKEY_LOCAL_MACHINE;
+    case RegistryRoot::Users:
+      return HKEY_USERS;
+    case RegistryRoot::CurrentUser:
+      break;
+  }
+  return HKEY_CURRENT_USER;
+}
+
+bool WriteValue(RegistryRoot root, std::string_view path, std::string_view name, DWORD type, const void* data,
+                DWORD size) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(RootKey(root), Wide(path).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  LONG result = RegSetValueExW(key, Wide(name).c_str(), 0, type, static_cast<const BYTE*>(data), size);
+  RegCloseKey(key);
+  return result == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool WriteRegistryString(RegistryRoot root, std::string_view path, std::string_view name, std::string_view value) {
+  std::wstring text = Wide(value);
+  return WriteValue(root, path, name, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+bool WriteRegistryInteger(RegistryRoot root, std::string_view path, std::string_view name, std::int32_t value) {
+  DWORD data = static_cast<DWORD>(value);
+  return WriteValue(root, path, name, REG_DWORD, &data, sizeof data);
+}
+
+}  // namespace tol

@@ -1,0 +1,16 @@
+// Writing registry values; keys are created with their missing parents.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "setup/install/registry_values.h"
+
+namespace tol {
+
+// False when the key cannot be created or the value not written; the key is closed in
+// every case.
+bool WriteRegistryString(RegistryRoot root, std::string_view path, std::string_view name, std::string_view value);
+bool WriteRegistryInteger(RegistryRoot root, std::string_view path, std::string_view name, std::int32_t value);
+
+}  // namespace tol

@@ -1,0 +1,273 @@
+// Shortcuts, registry values and the uninstall registration of the install run, headless
+// under Wine, checked through the platform's own shell links, registry and profile reader.
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/testfiles.h"
+#include "setup/install/install_run_win.h"
+#include "setup/install/registry_values.h"
+#include "wide.h"
+
+namespace {
+
+using toltest::ReadBytes;
+using toltest::ScratchFolder;
+using toltest::Wide;
+
+class QuietView : public tol::RunView {
+ public:
+  std::vector<std::string> captions;
+  void SetStatus(const std::string&) override {}
+  int Ask(const std::string&, const std::string& caption, unsigned) override {
+    captions.push_back(caption);
+    return IDNO;
+  }
+  void ShowErrorLog(const std::string&, const std::string&) override {}
+  void ShowProgressFrame(bool) override {}
+  void SetProgress(int) override {}
+  void Pause(int) override {}
+  void* OwnerWindow() override { return nullptr; }
+  void FinishAndClose() override {}
+};
+
+struct Install {
+  ScratchFolder medium, target, windows;
+  tol::MainGlobals globals;
+  std::unique_ptr<tol::InstallRun> run;
+  QuietView view;
+
+  Install() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    globals.SourceFolder = medium.File("");
+    globals.TempFolder = medium.File("");
+    globals.ScriptFile = medium.File("SETUP.INI");
+    globals.WindowsFolder = windows.File("");
+    globals.SystemFolder = windows.File("system32");
+    globals.ProgramFilesFolder = "C:\\Program Files";
+  }
+  void Script(const std::string& text) { medium.Write("SETUP.INI", toltest::ShiftJisLines(text)); }
+  void Run(tol::InstallChoices choices) {
+    if (choices.targetFolder.empty()) choices.targetFolder = target.File("");
+    run = std::make_unique<tol::InstallRun>(globals, view, choices);
+    run->Run();
+  }
+};
+
+std::string SpecialFolder(int csidl) {
+  wchar_t path[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, csidl, nullptr, 0, path);
+  return toltest::Narrow(path);
+}
+
+// Target and working folder of a link, read by the platform's own shell link object.
+std::pair<std::string, std::string> ReadLink(const std::string& linkPath) {
+  IShellLinkW* link = nullptr;
+  IPersistFile* file = nullptr;
+  std::pair<std::string, std::string> result;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link))) &&
+      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+      SUCCEEDED(file->Load(Wide(linkPath).c_str(), STGM_READ))) {
+    wchar_t buffer[MAX_PATH] = {};
+    link->GetPath(buffer, MAX_PATH, nullptr, 0);
+    result.first = toltest::Narrow(buffer);
+    link->GetWorkingDirectory(buffer, MAX_PATH);
+    result.second = toltest::Narrow(buffer);
+  }
+  if (file) file->Release();
+  if (link) link->Release();
+  return result;
+}
+
+std::string RegString(HKEY root, const std::string& key, const std::string& name) {
+  wchar_t buffer[512] = {};
+  DWORD size = sizeof buffer;
+  if (RegGetValueW(root, Wide(key).c_str(), Wide(name).c_str(), RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+    return "<none>";
+  return toltest::Narrow(buffer);
+}
+
+DWORD RegDword(HKEY root, const std::string& key, const std::string& name) {
+  DWORD value = 0xFFFFFFFF, size = sizeof value;
+  RegGetValueW(root, Wide(key).c_str(), Wide(name).c_str(), RRF_RT_REG_DWORD, nullptr, &value, &size);
+  return value;
+}
+
+TEST(Registration, ShortcutsInTheTickedPlaces) {
+  Install in;
+  const std::string group = "TolGroup" + std::to_string(GetTickCount());
+  in.Script("[CopyFile]\nFile1=(App)\\PROG.EXE\n[ShortCut]\nMake1=(App)\\PROG.EXE\nName1=(Dsk)\\" + group +
+            "Desk\nMake2=(App)\\PROG.EXE\nMake3=(App)\\PROG.EXE\nName3=(Sta)\\" + group + "\\ツール\n"
+            "Make4=(App)\\PROG.EXE\nName4=(Sen)" + group + "Send\nMake5=(App)\\PROG.EXE\nName5=(Sta)\\" + group +
+            "X\\Y\\Tool\n");
+  in.medium.Write("PROG.EXE", "program");
+  tol::InstallChoices choices;
+  choices.desktop = true;
+  choices.startMenu = true;  // Send To not ticked: entry 4 is dropped
+  in.Run(choices);
+
+  const std::string t = in.target.File("");
+  const std::string desktop = SpecialFolder(CSIDL_DESKTOPDIRECTORY) + "\\" + group + "Desk.lnk";
+  const std::string programs = SpecialFolder(CSIDL_PROGRAMS);
+  const auto& links = in.run->Lists().DeleteShortCutList;
+  EXPECT_EQ(links[1], desktop);
+  EXPECT_EQ(links[2], programs + "\\PROG.EXE.lnk") << "Default: the target's name in the Start menu";
+  EXPECT_EQ(links[3], programs + "\\" + group + "\\ツール.lnk") << "a new Start-menu group";
+  EXPECT_EQ(links[4], "");
+  for (int i = 1; i <= 3; ++i) {
+    auto [linkTarget, workingFolder] = ReadLink(links[i]);
+    EXPECT_EQ(_stricmp(linkTarget.c_str(), (t + "PROG.EXE").c_str()), 0) << links[i] << " -> " << linkTarget;
+    EXPECT_EQ(_stricmp(workingFolder.c_str(), t.c_str()), 0) << workingFolder;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Wide(SpecialFolder(CSIDL_SENDTO) + "\\" + group + "Send.lnk")));
+  // Two new folder levels: one failure line, the run goes on and writes its record.
+  EXPECT_EQ(in.run->FailureLog(), "<ShortCut> " + programs + "\\" + group + "X\\Y\\Tool.lnk\r\n");
+  EXPECT_TRUE(std::filesystem::exists(Wide(t + "UNSETUP.INI")));
+  for (int i = 1; i <= 3; ++i) DeleteFileW(Wide(links[i]).c_str());
+  RemoveDirectoryW(Wide(programs + "\\" + group).c_str());
+  DeleteFileW(Wide(programs + "\\PROG.EXE.lnk").c_str());
+}
+
+TEST(Registration, RegistryValuesByTheirTokens) {
+  Install in;
+  const std::string key = "Software\\TolTest" + std::to_string(GetTickCount());
+  in.Script("[Registry]\nKey1=" + key + "\\Plain\nName1=S\nValue1=12\n"
+            "Key2=(Local)\\" + key + "\\M\\\nName2=I\nValue2=(Int)12\n"
+            "Key3=(Cuser)" + key + "\nName3=Bad\nValue3=(Int)abc\n"
+            "Key4=(Cuser)\\" + key + "\nName4=Hex\nValue4=(Int)$1F\n"
+            "Key5=" + key + "\\Skipped\n"
+            "Key6=(Cuser)" + key + "\nName6=Str\nValue6=(Str)テキスト\n"
+            "Key7=(Cuser)" + key + "\nName7=Empty\n");
+  in.Run({});
+  EXPECT_EQ(in.run->FailureLog(), "");
+  EXPECT_EQ(RegString(HKEY_CURRENT_USER, key + "\\Plain", "S"), "12");
+  EXPECT_EQ(RegDword(HKEY_LOCAL_MACHINE, key + "\\M", "I"), 12u);
+  EXPECT_EQ(RegDword(HKEY_CURRENT_USER, key, "Bad"), 0u);
+  EXPECT_EQ(RegDword(HKEY_CURRENT_USER, key, "Hex"), 31u);
+  EXPECT_EQ(RegString(HKEY_CURRENT_USER, key, "Str"), "テキスト");
+  EXPECT_EQ(RegString(HKEY_CURRENT_USER, key, "Empty"), "");
+  HKEY skipped = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, Wide(key + "\\Skipped").c_str(), 0, KEY_READ, &skipped), ERROR_SUCCESS);
+  RegDeleteTreeW(HKEY_CURRENT_USER, Wide(key).c_str());
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, Wide(key).c_str());
+}
+
+TEST(Registration, RecordAndAddRemoveProgramsEntry) {
+  Install in;
+  const std::string product = "TolProduct" + std::to_string(GetTickCount());
+  in.Script("[Title]\nSetup=ミルテ\nUnSetupKey=" + product + "\n[MakeFolder]\nFolder1=(App)\\DATA\n"
+            "[CopyFile]\nFile1=(App)\\A.TXT,/F\nFile2=(App)\\DATA\\B.TXT,/C\n"
+            "[DeleteRegistry]\nKey1=(Local)SOFTWARE\\" + product + "\nKey2=(local)software\\X\nKey3=(LOCAL)SOFTWARE\\" +
+            product + "\n");
+  in.medium.Write("A.TXT", "a");
+  in.medium.Write("B.TXT", "b");
+  in.globals.UnSetupTitle = "ミルテの削除";
+  in.Run({});
+  const std::string t = in.target.File("");
+  const std::string expected =
+      "[Information]\nMessage1=！！！\u3000警告\u3000！！！\n"
+      "Message2=このファイルをエディタなどで書き換えたり，削除しないでください．\n"
+      "Message3=書き換えた場合，アンセットアップ動作の保証はできません．\n"
+      "[Title]\nUnSetup=ミルテの削除\n[SetupFolder]\nFolder=" + t + "\n"
+      "[DeleteFolder]\nFolder1=" + t + "DATA\\\n"
+      "[DeleteFile]\nFile1=" + t + "A.TXT,/F\nFile2=" + t + "DATA\\B.TXT,/C\nFile3=" + t + "UNSETUP.INI\n"
+      "[DeleteRegistry]\nKey1=(Local)SOFTWARE\\" + product + "\nKey2=(local)software\\X\n"
+      "[UnSetupRegistryKey]\nKey=SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product + "\n";
+  EXPECT_EQ(ReadBytes(t + "UNSETUP.INI"), toltest::ShiftJisLines(expected));
+
+  const std::string arp = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product;
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayName"), product);
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "UninstallString"),
+            in.windows.File("APPUNSET.EXE") + " \"" + t + "UNSETUP.INI\"");
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, Wide(arp).c_str());
+
+  // A second install into the same folder: old entries first, no doubles, a file keeps
+  // its slot with its new option, the record keeps its own.
+  in.Script("[Title]\nUnSetupKey=" + product + "\n[CopyFile]\nFile1=(App)\\C.TXT\nFile2=(App)\\a.txt,/L\n");
+  in.medium.Write("C.TXT", "c");
+  in.Run({});
+  const std::string record = toltest::ReadBytes(t + "UNSETUP.INI");
+  const std::string files = "[DeleteFile]\r\nFile1=" + t + "a.txt,/L\r\nFile2=" + t + "DATA\\B.TXT,/C\r\nFile3=" + t +
+                            "UNSETUP.INI\r\nFile4=" + t + "C.TXT\r\n";
+  EXPECT_NE(record.find(toltest::ShiftJisLines(files.substr(0, 0)) + files), std::string::npos) << record;
+  EXPECT_NE(record.find("[DeleteFolder]\r\nFolder1=" + t + "DATA\\\r\n"), std::string::npos);
+  EXPECT_EQ(record.find("File5="), std::string::npos);
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, Wide(arp).c_str());
+}
+
+TEST(Registration, UninstallerCopiedOnlyWhenNewer) {
+  struct Case {
+    const char* what;
+    bool shipped;
+    int installedAge;  // seconds older than the shipped program; < 0: newer; 0: none installed
+    bool copied;
+  };
+  const Case cases[] = {{"none installed", true, 0, true},
+                        {"installed older", true, 3600, true},
+                        {"installed newer", true, -3600, false},
+                        {"nothing shipped", false, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install in;
+    in.Script("[Title]\nSetup=X\n");
+    std::string installed = in.windows.File("APPUNSET.EXE");
+    if (c.shipped) in.medium.Write("SETUP.EXE", "shipped");
+    if (c.installedAge != 0) {
+      in.windows.Write("APPUNSET.EXE", "installed");
+      FILETIME now;
+      GetSystemTimeAsFileTime(&now);
+      ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+      t.QuadPart -= static_cast<long long>(c.installedAge) * 10000000LL;
+      FILETIME when{t.LowPart, t.HighPart};
+      HANDLE h = CreateFileW(Wide(installed).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      SetFileTime(h, nullptr, nullptr, &when);
+      CloseHandle(h);
+      SetFileAttributesW(Wide(installed).c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+    in.Run({});
+    EXPECT_EQ(in.run->FailureLog(), "");
+    if (c.copied) {
+      EXPECT_EQ(ReadBytes(installed), "shipped");
+      EXPECT_EQ(GetFileAttributesW(Wide(installed).c_str()) & FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY);
+    } else if (c.installedAge != 0) {
+      EXPECT_EQ(ReadBytes(installed), "installed");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(Wide(installed)));
+    }
+    SetFileAttributesW(Wide(installed).c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST(Registration, RegistryEntriesSplitByRootToken) {
+  struct Case {
+    const char* entry;
+    tol::RegistryRoot root;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"SOFTWARE\\X", tol::RegistryRoot::CurrentUser, "SOFTWARE\\X"},
+      {"(Local)\\SOFTWARE\\X\\", tol::RegistryRoot::LocalMachine, "SOFTWARE\\X"},
+      {"(Class).tol", tol::RegistryRoot::ClassesRoot, ".tol"},
+      {"(Users)\\.DEFAULT\\X", tol::RegistryRoot::Users, ".DEFAULT\\X"},
+      {"(local)\\SOFTWARE", tol::RegistryRoot::CurrentUser, "SOFTWARE"},  // an unknown head is dropped
+  };
+  for (const Case& c : cases) {
+    tol::RegistryKeyEntry e = tol::SplitRegistryKey(c.entry);
+    EXPECT_EQ(e.root, c.root) << c.entry;
+    EXPECT_EQ(e.path, c.path) << c.entry;
+  }
+  EXPECT_EQ(tol::ParseRegistryInteger("12"), 12);
+  EXPECT_EQ(tol::ParseRegistryInteger("-7"), -7);
+  EXPECT_EQ(tol::ParseRegistryInteger("$FFFFFFFF"), -1);
+  EXPECT_EQ(tol::ParseRegistryInteger("abc"), 0);
+  EXPECT_EQ(tol::ParseRegistryInteger("99999999999"), 0);
+  EXPECT_EQ(tol::ParseRegistryInteger(""), 0);
+}
+
+}  // namespace
