@@ -306,7 +306,10 @@ TEST(InstallRun, DriveRootTarget) {
   EXPECT_EQ(ReadBytes(root + "DATA\\A.TXT"), "a");
   EXPECT_EQ(run.Lists().DeleteFolderList[1], root + "DATA\\");
   EXPECT_EQ(run.Lists().DeleteFileList[1], root + "DATA\\A.TXT");
+  EXPECT_EQ(run.Lists().DeleteFileList[2], root + "UNSETUP.INI") << "the record lies in the drive's root";
+  EXPECT_NE(ReadBytes(root + "UNSETUP.INI").find("[SetupFolder]\r\nFolder=" + root + "\r\n"), std::string::npos);
   std::filesystem::remove_all(Wide(root + "DATA"));
+  DeleteFileW(Wide(root + "UNSETUP.INI").c_str());
 }
 
 TEST(InstallRun, FullDiskIsOneFailureLine) {

@@ -1,0 +1,41 @@
+// An install through the real window that stays installed, so that tests/e2e/check-install.sh
+// can inspect the result with tools of its own. Runs only when that script asks for it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "e2e/driver.h"
+
+namespace {
+
+constexpr int kWait = 30000;
+
+TEST(InstallChecked, ThroughTheWindow) {
+  const char* medium = std::getenv("TOL_CHECK_MEDIUM");
+  const char* target = std::getenv("TOL_CHECK_TARGET");
+  if (!medium || !target) GTEST_SKIP() << "started by check-install.sh only";
+  e2e::Process p = e2e::Process::Start(std::string(medium) + "\\SETUP.EXE", {});
+  auto main = e2e::WaitForWindow(
+      p.Id(), [](HWND h) { return IsWindowVisible(h) && e2e::ClassName(h) == "TolForm" && e2e::WindowText(h) == "TolCheck"; },
+      kWait);
+  ASSERT_TRUE(main.has_value());
+  std::optional<e2e::Control> start;
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] { return (start = e2e::FindChild(*main, "Button", "セットアップ開始(&S)")) && start->enabled; }, kWait));
+  auto folder = e2e::FindChild(*main, "Edit", "C:\\Program Files\\TolCheck\\");
+  ASSERT_TRUE(folder && e2e::TypeText(folder->hwnd, target));
+  ASSERT_TRUE(e2e::Click(start->hwnd));
+  for (const char* caption : {"フォルダ作成", "完了"}) {
+    auto box = e2e::WaitForMessageBox(p.Id(), kWait);
+    ASSERT_TRUE(box.has_value()) << caption;
+    EXPECT_EQ(box->caption, caption);
+    ASSERT_TRUE(e2e::AnswerMessageBox(*box, box->buttonIds.front()));  // Yes, then OK
+  }
+  DWORD code = 99;
+  ASSERT_TRUE(p.WaitExit(kWait, &code));
+  EXPECT_EQ(code, 0u);
+}
+
+}  // namespace
