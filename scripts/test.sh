@@ -96,7 +96,7 @@ stage "prepare wine prefix" prepare_wine
 stage "native tests" ctest --no-tests=error --test-dir build/native -j2 --output-on-failure
 stage "windows tests under wine" ctest --no-tests=error --test-dir build/win64 -j2 --output-on-failure
 stage "win32 imports" bash -c 'scripts/check-imports.sh i686-w64-mingw32-objdump $(find build/win32 -name "*.exe" -not -path "*/CMakeFiles/*")'
-stage "fuzz" ctest --no-tests=error --test-dir build/fuzz --output-on-failure
+stage "fuzz" ctest --no-tests=error --test-dir build/fuzz -j2 --output-on-failure
 
 echo
 echo "=== results"

@@ -1,6 +1,7 @@
 #include "profile.h"
 
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "fileio.h"
@@ -245,12 +246,17 @@ std::string BytesFromUtf16(std::u16string_view units) {
 }
 
 template <class C>
-std::string Lookup(const Document<C>& doc, std::string_view section, std::string_view key,
-                   std::string_view defaultText) {
-  auto lines = SplitLines(doc);
+std::string LookupInLines(const Document<C>& doc, const std::vector<Line>& lines, std::string_view section,
+                          std::string_view key, std::string_view defaultText) {
   Location loc = Locate(doc, lines, section, key);
   if (loc.keyLine && lines[*loc.keyLine].hasValue) return ValueOf(doc, lines[*loc.keyLine]);
   return CutDefault(defaultText, doc.encoding);
+}
+
+template <class C>
+std::string Lookup(const Document<C>& doc, std::string_view section, std::string_view key,
+                   std::string_view defaultText) {
+  return LookupInLines(doc, SplitLines(doc), section, key, defaultText);
 }
 
 // The line break that the document already uses (CRLF for a document without one).
@@ -368,6 +374,43 @@ std::optional<std::string> ProfileBytesWithEntry(std::string_view fileBytes, std
   Document<char> utf8{ShiftJisToUtf8(fileBytes, &clean), Encoding::Utf8};
   if (!clean || !SetEntry(utf8, SectionName, KeyName, ValueText)) return std::nullopt;
   return std::string(kUtf8Bom) + utf8.text;
+}
+
+struct ProfileSnapshot::Parsed {
+  template <class C>
+  struct Of {
+    Document<C> doc;
+    std::vector<Line> lines;
+  };
+  std::variant<Of<char>, Of<char16_t>> content;
+};
+
+ProfileSnapshot::ProfileSnapshot(std::string_view fileBytes) {
+  auto parsed = std::make_shared<Parsed>();
+  auto take = [&](auto doc) {
+    auto lines = SplitLines(doc);
+    using C = typename decltype(doc.text)::value_type;
+    parsed->content = Parsed::Of<C>{std::move(doc), std::move(lines)};
+    parsed_ = std::move(parsed);
+  };
+  switch (DetectEncoding(fileBytes)) {
+    case Encoding::Utf8:
+      take(Document<char>{std::string(fileBytes.substr(kUtf8Bom.size())), Encoding::Utf8});
+      return;
+    case Encoding::Utf16Le:
+      take(Document<char16_t>{Utf16FromBytes(fileBytes.substr(kUtf16Bom.size())), Encoding::Utf16Le});
+      return;
+    case Encoding::ShiftJis:
+      take(Document<char>{std::string(fileBytes), Encoding::ShiftJis});
+      return;
+  }
+}
+
+std::string ProfileSnapshot::Value(std::string_view SectionName, std::string_view KeyName,
+                                   std::string_view DefaultText) const {
+  return std::visit(
+      [&](const auto& of) { return LookupInLines(of.doc, of.lines, SectionName, KeyName, DefaultText); },
+      parsed_->content);
 }
 
 std::string ReadProfile(std::string_view SectionName, std::string_view KeyName, std::string_view DefaultText,

@@ -3,6 +3,7 @@
 // UTF-8, one that starts with a UTF-16LE mark is UTF-16LE, anything else is Shift-JIS.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,5 +39,17 @@ std::string ProfileValueFromBytes(std::string_view fileBytes, std::string_view S
 // The file's new bytes, or nullopt when the entry is refused (see WriteProfile).
 std::optional<std::string> ProfileBytesWithEntry(std::string_view fileBytes, std::string_view SectionName,
                                                  std::string_view KeyName, std::string_view ValueText);
+
+// A profile file's bytes parsed once, for readers that ask for many keys of one file.
+// Value gives what ProfileValueFromBytes gives for the same bytes.
+class ProfileSnapshot {
+ public:
+  explicit ProfileSnapshot(std::string_view fileBytes);
+  std::string Value(std::string_view SectionName, std::string_view KeyName, std::string_view DefaultText) const;
+
+ private:
+  struct Parsed;
+  std::shared_ptr<const Parsed> parsed_;
+};
 
 }  // namespace tol

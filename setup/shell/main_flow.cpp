@@ -13,6 +13,7 @@
 #include "setup/shell/texts.h"
 #include "setup/shell/window_run_view.h"
 #include "setup/install/install_run_win.h"
+#include "setup/uninstall/uninstall_run_win.h"
 #include "setup/system/files_win.h"
 
 namespace {
@@ -215,5 +216,14 @@ void TfrmMain::btnSetupClick() {
   }
 }
 
-// The uninstall run comes in later; until then its button ends the program.
-void TfrmMain::btnUnSetupClick() { FinishAndClose(); }
+void TfrmMain::btnUnSetupClick() {
+  btnUnSetup.SetEnabled(false);
+  btnEnd.SetEnabled(false);
+  WindowRunView view(*this);
+  try {
+    tol::UninstallRun(globals, view).Run();
+  } catch (const std::exception& e) {
+    forms::Application::Get().MessageBox(e.what(), texts::kCloseCaption, MB_OK | MB_ICONSTOP);
+    FinishAndClose();
+  }
+}

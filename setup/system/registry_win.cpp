@@ -46,4 +46,12 @@ bool WriteRegistryInteger(RegistryRoot root, std::string_view path, std::string_
   return WriteValue(root, path, name, REG_DWORD, &data, sizeof data);
 }
 
+bool DeleteRegistryTree(RegistryRoot root, std::string_view path) {
+  std::wstring key = Wide(path);
+  if (key.empty()) return false;  // never the root itself
+  if (RegDeleteTreeW(RootKey(root), key.c_str()) != ERROR_SUCCESS) return false;
+  RegDeleteKeyW(RootKey(root), key.c_str());  // the key itself, where the tree call left it
+  return true;
+}
+
 }  // namespace tol

@@ -13,4 +13,7 @@ namespace tol {
 bool WriteRegistryString(RegistryRoot root, std::string_view path, std::string_view name, std::string_view value);
 bool WriteRegistryInteger(RegistryRoot root, std::string_view path, std::string_view name, std::int32_t value);
 
+// Deletes the key with everything below it; false when it is not there or stays.
+bool DeleteRegistryTree(RegistryRoot root, std::string_view path);
+
 }  // namespace tol

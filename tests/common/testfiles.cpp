@@ -38,10 +38,14 @@ std::string ScratchFolder::File(std::string_view name) const {
 
 std::string ScratchFolder::Write(std::string_view name, std::string_view bytes) const {
   std::string path = File(name);
+  WriteAt(path, bytes);
+  return path;
+}
+
+void ScratchFolder::WriteAt(const std::string& path, std::string_view bytes) {
   std::ofstream out(tol::PathFromUtf8(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
-  return path;
 }
 
 std::size_t ScratchFolder::EntryCount() const {

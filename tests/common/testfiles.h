@@ -19,6 +19,8 @@ class ScratchFolder {
   std::string File(std::string_view name) const;
   // Writes bytes to the file and returns its UTF-8 path.
   std::string Write(std::string_view name, std::string_view bytes) const;
+  // Writes bytes to a file at a full path (its folder must exist).
+  static void WriteAt(const std::string& path, std::string_view bytes);
   // Number of entries in the folder.
   std::size_t EntryCount() const;
 

@@ -1,0 +1,165 @@
+#include "setup/uninstall/uninstall_run_win.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "setup/install/install_texts.h"
+#include "setup/install/registry_values.h"
+#include "setup/script/fileio.h"
+#include "setup/script/mapstring.h"
+#include "setup/script/pathedge.h"
+#include "setup/script/profile.h"
+#include "setup/script/script_keys.h"
+#include "setup/system/files_win.h"
+#include "setup/system/registry_win.h"
+#include "setup/uninstall/record.h"
+
+namespace tol {
+namespace {
+
+constexpr const char* kUninstalling = "アンセットアップ（アンインストール）を行っています．．．";
+constexpr const char* kConfirmDelete =
+    "\r\rこのファイルを削除してもよろしいですか？\r\r<<\u3000注意\u3000>>\r"
+    "DLL・OCXなどは他のプログラムでも使用される可能性があります．\r"
+    "確実に使用されないことがわかっている場合のみ削除してください．";
+constexpr const char* kConfirmCaption = "ファイル削除の確認";
+constexpr const char* kReportQuestion =
+    "アンセットアップ（アンインストール）の過程で，一部の処理が失敗しました．\r詳細を表示しますか？";
+constexpr const char* kReportCaption = "削除処理失敗\u3000詳細表示";
+constexpr const char* kCompleted = "アンセットアップを完了しました．";
+constexpr const char* kNoWorkingFolder =
+    "作業フォルダを設定できませんでした．\rアンセットアップを中止します．";
+constexpr const char* kTagSetupFolder = "<SetupFolder> ";
+
+std::string Upper(std::string_view s) { return MapString(s, kMapUpperCase); }
+
+// A file is not deleted when it is read-only, also where the file system would allow it.
+bool DeleteFileRespectingReadOnly(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  return DeleteFileW(Wide(path).c_str()) != FALSE;
+}
+
+std::string SpecialFolder(int csidl) {
+  wchar_t path[MAX_PATH + 1] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+  return Upper(AddEdgeSlash(Narrow(path), "B"));
+}
+
+}  // namespace
+
+bool RemovableLinkFolder(const std::string& folder) {
+  const std::string f = Upper(AddEdgeSlash(folder, "B"));
+  for (int csidl : {CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU,
+                    CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS, CSIDL_STARTUP, CSIDL_COMMON_STARTUP, CSIDL_SENDTO})
+    if (f == SpecialFolder(csidl)) return false;
+  for (int csidl : {CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU}) {
+    std::string menu = SpecialFolder(csidl);
+    if (!menu.empty() && f.size() > menu.size() && f.compare(0, menu.size(), menu) == 0) return true;
+  }
+  return false;
+}
+
+UninstallRun::UninstallRun(MainGlobals& globals, RunView& view) : g_(globals), view_(view) {}
+
+void UninstallRun::Fail(const char* tag, const std::string& path) {
+  failureLog_ += std::string(tag) + path + "\r\n";
+  ++failureCount_;
+}
+
+void UninstallRun::Run() {
+  view_.SetStatus(kUninstalling);
+  std::string record;
+  ReadWholeFile(g_.ScriptFile, record);
+  g_.Tables.Clear();
+  LoadRecordTables(record, g_.WindowsFolder, g_.SystemFolder, g_.Tables);
+
+  // No folder that is to be removed may be the current one. Without it nothing is deleted.
+  if (!SetCurrentDirectoryW(Wide(g_.TempFolder).c_str())) {
+    view_.Ask(kNoWorkingFolder, install_texts::kWarningCaption, MB_OK | MB_ICONSTOP);
+    view_.FinishAndClose();
+    return;
+  }
+  const ProfileSnapshot snapshot(record);
+  const std::string setupFolder = snapshot.Value("SetupFolder", script::kFolder, "");
+  failureLog_.clear();
+  failureCount_ = 0;
+
+  DeleteFiles();
+  DeleteShortcuts();
+  RemoveFolders();
+  DeleteRegistryKeys();
+  std::string uninstallKey = snapshot.Value("UnSetupRegistryKey", script::kKey, "");
+  if (!RemoveEdgeSlash(uninstallKey, "T").empty()) DeleteRegistryTree(RegistryRoot::LocalMachine, uninstallKey);
+  if (!RemoveDirectoryW(Wide(setupFolder).c_str())) Fail(kTagSetupFolder, setupFolder);
+  if (!DeleteFileW(Wide(g_.ScriptFile).c_str())) Fail(install_texts::kTagFile, g_.ScriptFile);
+  Report();
+  view_.SetStatus(kCompleted);
+  view_.Ask(kCompleted, install_texts::kCompletionCaption, MB_OK | MB_ICONINFORMATION);
+  view_.FinishAndClose();
+}
+
+void UninstallRun::DeleteFiles() {
+  const auto& t = g_.Tables;
+  for (std::size_t k = 1; k <= t.FileCount(); ++k) {
+    const std::string& path = t.FileTable[k];
+    const std::string& option = t.FileOptionTable[k];
+    if (option == ",/L") continue;
+    if (option == ",/C" &&
+        view_.Ask(path + kConfirmDelete, kConfirmCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      Fail(install_texts::kTagFile, path);
+      continue;
+    }
+    if (!DeleteFileRespectingReadOnly(path)) Fail(install_texts::kTagFile, path);
+  }
+}
+
+void UninstallRun::DeleteShortcuts() {
+  const auto& t = g_.Tables;
+  for (std::size_t k = 1; k <= t.ShortcutCount(); ++k) {
+    const std::string& link = t.ShortcutTable[k];
+    if (!DeleteFileW(Wide(link).c_str())) Fail(install_texts::kTagShortCut, link);
+    std::size_t cut = link.find_last_of('\\');
+    std::string folder = cut == std::string::npos ? std::string() : link.substr(0, cut + 1);
+    bool startupOrSendTo = link.find("\\ｽﾀｰﾄｱｯﾌﾟ\\") != std::string::npos ||
+                           Upper(link).find("\\SENDTO\\") != std::string::npos;
+    // Only an emptied program group goes; never a special folder itself.
+    if (!startupOrSendTo && RemovableLinkFolder(folder)) RemoveDirectoryW(Wide(folder).c_str());
+  }
+}
+
+void UninstallRun::RemoveFolders() {
+  const auto& t = g_.Tables;
+  for (std::size_t k = 1; k <= t.FolderCount(); ++k)
+    if (!RemoveDirectoryW(Wide(t.FolderTable[k]).c_str())) Fail(install_texts::kTagFolder, t.FolderTable[k]);
+}
+
+void UninstallRun::DeleteRegistryKeys() {
+  const auto& t = g_.Tables;
+  for (std::size_t k = 1; k <= t.RegistryCount(); ++k) {
+    auto [head, rest] = SplitHead(t.RegistryKeyTable[k], script::kRootTokenLength);
+    RegistryRoot root = RegistryRoot::CurrentUser;
+    if (head == script::kRootClasses) {
+      root = RegistryRoot::ClassesRoot;
+    } else if (head == script::kRootLocalMachine) {
+      root = RegistryRoot::LocalMachine;
+    } else if (head == script::kRootUsers) {
+      root = RegistryRoot::Users;
+    } else if (head != script::kRootCurrentUser) {
+      rest = t.RegistryKeyTable[k];
+    }
+    // A root token alone names the root itself: never deleted.
+    std::string path = rest;
+    while (!path.empty() && path.front() == '\\') path.erase(0, 1);
+    if (!path.empty()) DeleteRegistryTree(root, path);
+  }
+}
+
+void UninstallRun::Report() {
+  if (failureCount_ == 0) return;
+  view_.SetStatus(install_texts::kSomeFailed);
+  if (view_.Ask(kReportQuestion, install_texts::kWarningCaption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
+    view_.ShowErrorLog(kReportCaption, failureLog_);
+}
+
+}  // namespace tol
