@@ -106,3 +106,13 @@ count=$(wine reg query 'HKCU\Software\TolCheck' /v Count 2>/dev/null | tr -d '\r
 grep -qiE 'REG_DWORD\s+0x2a' <<<"$count" || fail "registry value: $count"
 timeout 60 wine uninstaller --list 2>/dev/null | tr -d '\r' | grep -q '|||TolCheck$' || fail "not in the Add/Remove Programs list"
 echo "install checked: links, record, registry and the Add/Remove Programs list"
+
+# The uninstall by the registered command removes it from that list, and its files and links.
+TOL_CHECK_UNINSTALL=1 "$here/scripts/wine-run.sh" "$build/tests/e2e/e2e_scenarios.exe" \
+  --gtest_filter='InstallChecked.UninstallByTheRegisteredCommand' | tail -3 | grep -q PASSED || fail "the uninstall"
+if timeout 60 wine uninstaller --list 2>/dev/null | tr -d '\r' | grep -q '|||TolCheck$'; then
+  fail "still in the Add/Remove Programs list"
+fi
+[ ! -e "$target_unix" ] || fail "the setup folder is still there"
+[ ! -e "$user_dir/Desktop/TolCheck.lnk" ] && [ ! -e "$programs/TolCheck" ] || fail "links are still there"
+echo "uninstall checked: gone from the Add/Remove Programs list, folder and links removed"

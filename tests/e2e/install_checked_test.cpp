@@ -38,4 +38,36 @@ TEST(InstallChecked, ThroughTheWindow) {
   EXPECT_EQ(code, 0u);
 }
 
+// The uninstall of that install, started by the command of its Add/Remove Programs entry.
+TEST(InstallChecked, UninstallByTheRegisteredCommand) {
+  if (!std::getenv("TOL_CHECK_UNINSTALL")) GTEST_SKIP() << "started by check-install.sh only";
+  wchar_t command[1024] = {};
+  DWORD size = sizeof command;
+  ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TolCheck",
+                         L"UninstallString", RRF_RT_REG_SZ, nullptr, command, &size),
+            ERROR_SUCCESS);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  CloseHandle(pi.hThread);
+  auto main = e2e::WaitForWindow(
+      pi.dwProcessId,
+      [](HWND h) { return IsWindowVisible(h) && e2e::ClassName(h) == "TolForm" && e2e::WindowText(h) == "TolCheck の削除"; },
+      kWait);
+  ASSERT_TRUE(main.has_value());
+  std::optional<e2e::Control> start;
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] { return (start = e2e::FindChild(*main, "Button", "アンセットアップ開始(&S)")) && start->enabled; }, kWait));
+  ASSERT_TRUE(e2e::Click(start->hwnd));
+  for (const char* caption : {"ファイル削除の確認", "完了"}) {  // NOTE.TXT is marked ,/C
+    auto box = e2e::WaitForMessageBox(pi.dwProcessId, kWait);
+    ASSERT_TRUE(box.has_value()) << caption;
+    EXPECT_EQ(box->caption, caption);
+    ASSERT_TRUE(e2e::AnswerMessageBox(*box, box->buttonIds.front()));  // Yes, then OK
+  }
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, kWait), WAIT_OBJECT_0);
+  CloseHandle(pi.hProcess);
+}
+
 }  // namespace
