@@ -59,7 +59,7 @@ void Answer(const e2e::Process& p, const std::string& caption, int answer, std::
 TEST(RoundTrip, InstallThenUninstallByTheRegisteredCommand) {
   const std::string tick = std::to_string(GetTickCount());
   const std::string product = "TolRound" + tick;
-  const std::string target = "C:\\" + product + "\\";
+  const std::string target = "C:\\Tol Round " + tick + "\\";  // blanks in the record's path
   const std::string sys = Special(CSIDL_SYSTEM) + "\\";
   scenario::Medium medium;
   medium.WriteScript("[Title]\nSetup=" + product + "\n[MakeFolder]\nFolder1=(App)\\DATA\nFolder2=(App)\\DATA\\SUB\n"

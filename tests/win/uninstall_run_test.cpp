@@ -138,6 +138,21 @@ TEST(UninstallRun, RemovesWhatTheRecordListsAndKeepsWhatTheRulesKeep) {
   RegDeleteKeyW(HKEY_CURRENT_USER, Wide(key + "Kept").c_str());
 }
 
+TEST(UninstallRun, NoWorkingFolderMeansNothingIsDeleted) {
+  ScratchFolder target, temp;
+  std::string file = target.Write("A.TXT", "x");
+  std::string copy = temp.Write("UNSETUP.INI", "[DeleteFile]\r\nFile1=" + file + "\r\n");
+  tol::MainGlobals g;
+  g.ScriptFile = copy;
+  g.TempFolder = temp.File("missing\\");
+  AnsweringView view;
+  tol::UninstallRun(g, view).Run();
+  EXPECT_TRUE(view.finished);
+  EXPECT_EQ(view.captions, (std::vector<std::string>{"警告"}));
+  EXPECT_TRUE(Exists(file));
+  EXPECT_TRUE(Exists(copy));
+}
+
 TEST(UninstallRun, SpecialFoldersAreNeverRemovedAsLinkFolders) {
   for (int csidl : {CSIDL_DESKTOPDIRECTORY, CSIDL_PROGRAMS, CSIDL_STARTMENU, CSIDL_STARTUP, CSIDL_SENDTO})
     EXPECT_FALSE(tol::RemovableLinkFolder(Special(csidl) + "\\")) << csidl;
