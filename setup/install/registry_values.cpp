@@ -8,6 +8,14 @@
 
 namespace tol {
 
+std::optional<RegistryRoot> RootOfToken(std::string_view head) {
+  if (head == script::kRootCurrentUser) return RegistryRoot::CurrentUser;
+  if (head == script::kRootClasses) return RegistryRoot::ClassesRoot;
+  if (head == script::kRootLocalMachine) return RegistryRoot::LocalMachine;
+  if (head == script::kRootUsers) return RegistryRoot::Users;
+  return std::nullopt;
+}
+
 RegistryKeyEntry SplitRegistryKey(std::string_view entry) {
   auto [head, rest] = SplitHead(entry, script::kRootTokenLength);
   if (!(head.size() >= 1 && head.front() == '(') && !(head.size() >= 7 && head[6] == ')')) {
@@ -15,13 +23,7 @@ RegistryKeyEntry SplitRegistryKey(std::string_view entry) {
     head = script::kRootCurrentUser;
   }
   RegistryKeyEntry result;
-  if (head == script::kRootClasses) {
-    result.root = RegistryRoot::ClassesRoot;
-  } else if (head == script::kRootLocalMachine) {
-    result.root = RegistryRoot::LocalMachine;
-  } else if (head == script::kRootUsers) {
-    result.root = RegistryRoot::Users;
-  }
+  result.root = RootOfToken(head).value_or(RegistryRoot::CurrentUser);
   result.path = RemoveEdgeSlash(RemoveEdgeSlash(rest, "T"), "B");
   return result;
 }

@@ -2,12 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tol {
 
 enum class RegistryRoot { CurrentUser, ClassesRoot, LocalMachine, Users };
+
+// The root that an exact root token names; nullopt for any other head.
+std::optional<RegistryRoot> RootOfToken(std::string_view head);
 
 // A key entry split into its root and the key path below it: a 7-character root token
 // at the head, else the whole entry below HKEY_CURRENT_USER. One leading and one

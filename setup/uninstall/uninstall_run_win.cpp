@@ -138,16 +138,10 @@ void UninstallRun::DeleteRegistryKeys() {
   const auto& t = g_.Tables;
   for (std::size_t k = 1; k <= t.RegistryCount(); ++k) {
     auto [head, rest] = SplitHead(t.RegistryKeyTable[k], script::kRootTokenLength);
-    RegistryRoot root = RegistryRoot::CurrentUser;
-    if (head == script::kRootClasses) {
-      root = RegistryRoot::ClassesRoot;
-    } else if (head == script::kRootLocalMachine) {
-      root = RegistryRoot::LocalMachine;
-    } else if (head == script::kRootUsers) {
-      root = RegistryRoot::Users;
-    } else if (head != script::kRootCurrentUser) {
-      rest = t.RegistryKeyTable[k];
-    }
+    // An exact root token names the root; anything else is, whole, a path below HKEY_CURRENT_USER.
+    std::optional<RegistryRoot> token = RootOfToken(head);
+    RegistryRoot root = token.value_or(RegistryRoot::CurrentUser);
+    if (!token) rest = t.RegistryKeyTable[k];
     // A root token alone names the root itself: never deleted.
     std::string path = rest;
     while (!path.empty() && path.front() == '\\') path.erase(0, 1);

@@ -11,35 +11,18 @@
 #include "e2e/driver.h"
 #include "e2e/medium.h"
 #include "e2e/scenario.h"
+#include "win/system_probe.h"
 #include "win/wide.h"
 
 namespace {
 
 constexpr int kWait = 30000;
+using toltest::Exists;
+using toltest::KeyExists;
+using toltest::RegString;
+using toltest::Special;
 using toltest::Wide;
 
-bool Exists(const std::string& path) { return std::filesystem::exists(Wide(path)); }
-
-std::string Special(int csidl) {
-  wchar_t path[MAX_PATH] = {};
-  SHGetFolderPathW(nullptr, csidl, nullptr, 0, path);
-  return toltest::Narrow(path);
-}
-
-std::string RegString(HKEY root, const std::string& key, const std::string& name) {
-  wchar_t buffer[1024] = {};
-  DWORD size = sizeof buffer;
-  if (RegGetValueW(root, Wide(key).c_str(), Wide(name).c_str(), RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
-    return {};
-  return toltest::Narrow(buffer);
-}
-
-bool KeyExists(HKEY root, const std::string& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
 
 HWND MainWindow(const e2e::Process& p, const std::string& caption) {
   auto w = e2e::WaitForWindow(

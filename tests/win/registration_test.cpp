@@ -12,12 +12,17 @@
 #include "common/testfiles.h"
 #include "setup/install/install_run_win.h"
 #include "setup/install/registry_values.h"
+#include "system_probe.h"
 #include "wide.h"
 
 namespace {
 
 using toltest::ReadBytes;
 using toltest::ScratchFolder;
+using toltest::Exists;
+using toltest::KeyExists;
+using toltest::RegString;
+using toltest::Special;
 using toltest::Wide;
 
 class QuietView : public tol::RunView {
@@ -59,12 +64,6 @@ struct Install {
   }
 };
 
-std::string SpecialFolder(int csidl) {
-  wchar_t path[MAX_PATH] = {};
-  SHGetFolderPathW(nullptr, csidl, nullptr, 0, path);
-  return toltest::Narrow(path);
-}
-
 // Target and working folder of a link, read by the platform's own shell link object.
 std::pair<std::string, std::string> ReadLink(const std::string& linkPath) {
   IShellLinkW* link = nullptr;
@@ -83,14 +82,6 @@ std::pair<std::string, std::string> ReadLink(const std::string& linkPath) {
   if (file) file->Release();
   if (link) link->Release();
   return result;
-}
-
-std::string RegString(HKEY root, const std::string& key, const std::string& name) {
-  wchar_t buffer[512] = {};
-  DWORD size = sizeof buffer;
-  if (RegGetValueW(root, Wide(key).c_str(), Wide(name).c_str(), RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
-    return "<none>";
-  return toltest::Narrow(buffer);
 }
 
 DWORD RegDword(HKEY root, const std::string& key, const std::string& name) {
@@ -113,8 +104,8 @@ TEST(Registration, ShortcutsInTheTickedPlaces) {
   in.Run(choices);
 
   const std::string t = in.target.File("");
-  const std::string desktop = SpecialFolder(CSIDL_DESKTOPDIRECTORY) + "\\" + group + "Desk.lnk";
-  const std::string programs = SpecialFolder(CSIDL_PROGRAMS);
+  const std::string desktop = Special(CSIDL_DESKTOPDIRECTORY) + "\\" + group + "Desk.lnk";
+  const std::string programs = Special(CSIDL_PROGRAMS);
   const auto& links = in.run->Lists().DeleteShortCutList;
   EXPECT_EQ(links[1], desktop);
   EXPECT_EQ(links[2], programs + "\\PROG.EXE.lnk") << "Default: the target's name in the Start menu";
@@ -125,7 +116,7 @@ TEST(Registration, ShortcutsInTheTickedPlaces) {
     EXPECT_EQ(_stricmp(linkTarget.c_str(), (t + "PROG.EXE").c_str()), 0) << links[i] << " -> " << linkTarget;
     EXPECT_EQ(_stricmp(workingFolder.c_str(), t.c_str()), 0) << workingFolder;
   }
-  EXPECT_FALSE(std::filesystem::exists(Wide(SpecialFolder(CSIDL_SENDTO) + "\\" + group + "Send.lnk")));
+  EXPECT_FALSE(std::filesystem::exists(Wide(Special(CSIDL_SENDTO) + "\\" + group + "Send.lnk")));
   // Two new folder levels: one failure line, the run goes on and writes its record.
   EXPECT_EQ(in.run->FailureLog(), "<ShortCut> " + programs + "\\" + group + "X\\Y\\Tool.lnk\r\n");
   EXPECT_TRUE(std::filesystem::exists(Wide(t + "UNSETUP.INI")));

@@ -10,11 +10,16 @@
 
 #include "common/testfiles.h"
 #include "setup/uninstall/uninstall_run_win.h"
+#include "system_probe.h"
 #include "wide.h"
 
 namespace {
 
 using toltest::ScratchFolder;
+using toltest::Exists;
+using toltest::KeyExists;
+using toltest::RegString;
+using toltest::Special;
 using toltest::Wide;
 
 class AnsweringView : public tol::RunView {
@@ -40,20 +45,6 @@ class AnsweringView : public tol::RunView {
   void FinishAndClose() override { finished = true; }
 };
 
-bool Exists(const std::string& path) { return std::filesystem::exists(Wide(path)); }
-
-std::string Special(int csidl) {
-  wchar_t path[MAX_PATH] = {};
-  SHGetFolderPathW(nullptr, csidl, nullptr, 0, path);
-  return toltest::Narrow(path);
-}
-
-bool KeyExists(HKEY root, const std::string& path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
 
 void MakeKey(HKEY root, const std::string& path) {
   HKEY key = nullptr;
