@@ -1,15 +1,32 @@
-// Measures the install run's overhead: the wall time of a real run over a medium,
-// against the sum of its fixed pauses plus a plain CopyFileW loop over the same files.
-// Usage: install_bench <medium folder> <target folder>
+// Measures the install and uninstall runs without a window, over a real medium, against
+// the real file system and registry.
+//
+// install_bench <medium folder> <target folder> [--keep] [--check-overhead <percent>]
+//   Runs the install as the window would with every shortcut place ticked, then copies the
+//   files that the script's [CopyFile] names with a plain CopyFileW loop into a fresh
+//   folder. Without --keep the target folder is removed afterwards. With --check-overhead
+//   the exit code is 1 when the run's time exceeds its fixed pauses plus the plain copy
+//   by more than that many percent.
+// install_bench --uninstall <uninstall record>
+//   Runs the uninstall on a copy of the record in the temporary folder, as the program
+//   does when started with a record.
+// Prints key=value lines (seconds, bytes, kilobytes).
 #include <windows.h>
+#include <objbase.h>
+#include <psapi.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "setup/install/install_run_win.h"
+#include "setup/script/pathedge.h"
+#include "setup/script/profile.h"
+#include "setup/script/script_keys.h"
 #include "setup/system/files_win.h"
+#include "setup/uninstall/uninstall_run_win.h"
 
 namespace {
 
@@ -37,26 +54,52 @@ class BenchView : public tol::RunView {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-}  // namespace
+unsigned long long PeakKilobytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return counters.PeakWorkingSetSize / 1024;
+}
 
-int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: install_bench <medium folder> <target folder>\n");
+// The globals as the main window's start-up sets them.
+tol::MainGlobals Globals(const std::string& sourceFolder, const std::string& scriptFile) {
+  tol::MainGlobals g;
+  g.SourceFolder = tol::AddEdgeSlash(sourceFolder, "B");
+  g.TempFolder = tol::SystemTempFolder();
+  g.ScriptFile = scriptFile;
+  g.SetupTitle = tol::ReadProfile(script::kTitle, script::kSetup, script::kDefaultTitle, g.ScriptFile);
+  g.UnSetupTitle = tol::ReadProfile(script::kTitle, script::kUnSetup, g.SetupTitle, g.ScriptFile);
+  g.WindowsFolder = tol::SystemWindowsFolder();
+  g.SystemFolder = tol::SystemSystemFolder();
+  g.ProgramFilesFolder = tol::ProgramFilesFrom(g.WindowsFolder);
+  return g;
+}
+
+int Uninstall(const std::string& record) {
+  tol::MainGlobals globals = Globals(tol::ParentFolder(record), "");
+  globals.ScriptFile = tol::JoinPath(globals.TempFolder, script::kRecordFileName);
+  if (!tol::CopyFileReplacing(record, globals.ScriptFile)) {
+    std::fprintf(stderr, "cannot copy the record %s\n", record.c_str());
     return 2;
   }
-  const std::string medium = argv[1], target = argv[2];
+  BenchView view;
+  auto start = Clock::now();
+  tol::UninstallRun run(globals, view);
+  run.Run();
+  double seconds = Seconds(Clock::now() - start);
+  std::printf("uninstall_s=%.4f\nfailures=%d\npeak_kb=%llu\n", seconds, run.FailureCount(), PeakKilobytes());
+  if (run.FailureCount() != 0) std::fprintf(stderr, "the uninstall failed:\n%s", run.FailureLog().c_str());
+  return run.FailureCount() == 0 ? 0 : 1;
+}
+
+int Install(const std::string& medium, const std::string& target, bool keep, double maxOverhead) {
   std::filesystem::remove_all(tol::Wide(target));
   std::filesystem::create_directories(tol::Wide(target));
 
-  tol::MainGlobals globals;
-  globals.SourceFolder = medium + "\\";
-  globals.TempFolder = tol::SystemTempFolder();
-  globals.ScriptFile = medium + "\\SETUP.INI";
-  globals.WindowsFolder = tol::SystemWindowsFolder();
-  globals.SystemFolder = tol::SystemSystemFolder();
-  globals.ProgramFilesFolder = "C:\\Program Files";
+  tol::MainGlobals globals = Globals(medium, tol::JoinPath(medium, script::kScriptFileName));
   tol::InstallChoices choices;
-  choices.targetFolder = target + "\\";
+  choices.targetFolder = tol::AddEdgeSlash(target, "B");
+  choices.desktop = choices.startMenu = choices.startup = choices.sendTo = true;
 
   BenchView view;
   auto start = Clock::now();
@@ -68,29 +111,57 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The same files copied by a plain loop into a fresh folder.
+  // The files of the script copied by a plain loop into a fresh folder.
   std::string plain = target + "-plain";
   std::filesystem::remove_all(tol::Wide(plain));
   std::filesystem::create_directories(tol::Wide(plain));
-  start = Clock::now();
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(tol::Wide(medium))) {
-    auto name = entry.path().filename().wstring();
-    if (name == L"SETUP.INI") continue;
-    CopyFileW(entry.path().c_str(), (tol::Wide(plain) + L"\\" + name).c_str(), FALSE);
+  long long bytes = 0;
+  start = Clock::now();
+  for (int n = 1; n <= script::kCopyFileKeys; ++n) {
+    std::string entry = tol::ReadProfile(script::kCopyFile, script::NumberedKey(script::kFile, n), "",
+                                         globals.ScriptFile);
+    std::string name = tol::FileNamePart(entry.substr(0, entry.find(',')));
+    if (name.empty()) continue;
+    std::wstring from = tol::Wide(tol::JoinPath(medium, name));
+    if (!CopyFileW(from.c_str(), tol::Wide(tol::JoinPath(plain, name)).c_str(), FALSE)) continue;
     ++files;
+    bytes += static_cast<long long>(std::filesystem::file_size(from));
   }
   double copySeconds = Seconds(Clock::now() - start);
   double pauseSeconds = view.pausedMs / 1000.0;
   double baseline = pauseSeconds + copySeconds;
-  double overhead = (runSeconds - baseline) / baseline * 100.0;
+  double overhead = baseline > 0 ? (runSeconds - baseline) / baseline * 100.0 : 0.0;
 
-  std::printf("| measure | seconds |\n|---|---|\n");
-  std::printf("| install run (%d files) | %.3f |\n", files, runSeconds);
-  std::printf("| fixed pauses | %.3f |\n", pauseSeconds);
-  std::printf("| plain CopyFileW loop | %.3f |\n", copySeconds);
-  std::printf("| overhead | %.2f %% |\n", overhead);
+  std::printf("run_s=%.4f\npauses_s=%.4f\nwork_s=%.4f\ncopy_s=%.4f\nfiles=%d\nbytes=%lld\noverhead_pct=%.2f\n"
+              "peak_kb=%llu\n",
+              runSeconds, pauseSeconds, runSeconds - pauseSeconds, copySeconds, files, bytes, overhead,
+              PeakKilobytes());
   std::filesystem::remove_all(tol::Wide(plain));
-  std::filesystem::remove_all(tol::Wide(target));
-  return overhead <= 5.0 ? 0 : 1;
+  if (!keep) std::filesystem::remove_all(tol::Wide(target));
+  return overhead <= maxOverhead ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // As the program does at its start: the shell links need COM.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  if (argc == 3 && std::string(argv[1]) == "--uninstall") return Uninstall(argv[2]);
+  if (argc >= 3) {
+    bool keep = false;
+    double maxOverhead = 1e300;
+    bool ok = true;
+    for (int i = 3; i < argc && ok; ++i) {
+      std::string a = argv[i];
+      if (a == "--keep") keep = true;
+      else if (a == "--check-overhead" && i + 1 < argc) maxOverhead = std::atof(argv[++i]);
+      else ok = false;
+    }
+    if (ok) return Install(tol::RemoveEdgeSlash(argv[1], "B"), tol::RemoveEdgeSlash(argv[2], "B"), keep, maxOverhead);
+  }
+  std::fprintf(stderr,
+               "usage: install_bench <medium folder> <target folder> [--keep] [--check-overhead percent]\n"
+               "       install_bench --uninstall <uninstall record>\n");
+  return 2;
 }

@@ -1,0 +1,277 @@
+// Starts one program the way a user or a script would and measures it from the outside:
+// the wall time until the program and every process it started have ended, the time
+// until its first window is ready for input, and the peak working set of each process.
+//
+// Usage: bench_launch [options] -- <program> [arguments...]
+//        bench_launch [options] --line <whole command line>
+// Options:
+//   --ready <text>   ready: a shown, enabled top-level window of the started processes
+//                    holds a shown, enabled button with this caption (may repeat)
+//   --ready-id <n>   the same for a button with this control id
+//   --end-at-ready   end the started processes once ready (the wall time is then the
+//                    time to ready)
+//   --timeout <s>    give up after that many seconds (default 600): the processes are
+//                    ended and the exit code is 124
+// Prints key=value lines: wall_s, ready_s (when asked), exit (the first process's code),
+// peak_kb and peak_process (the largest peak working set of any of the processes, the
+// console host left out), processes (how many were seen) and a line process=name:kb for
+// each of them.
+//
+// The started process goes into a job object, so that the processes it starts in turn
+// (an uninstaller that hands over to a copy of itself) are waited for and measured too.
+#include <windows.h>
+#include <psapi.h>
+#include <shellapi.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/driver.h"
+#include "setup/system/files_win.h"
+
+namespace {
+
+constexpr int kPollMs = 5;
+
+struct Options {
+  std::vector<std::string> readyTexts;
+  std::vector<int> readyIds;
+  bool endAtReady = false;
+  double timeoutSeconds = 600;
+  std::string commandLine;
+};
+
+struct Seen {
+  std::string name;
+  SIZE_T peak = 0;
+};
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+std::optional<Options> Parse(int argc, wchar_t** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = tol::Narrow(argv[i]);
+    auto next = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      return tol::Narrow(argv[++i]);
+    };
+    if (a == "--ready") {
+      auto v = next();
+      if (!v) return std::nullopt;
+      o.readyTexts.push_back(*v);
+    } else if (a == "--ready-id") {
+      auto v = next();
+      if (!v) return std::nullopt;
+      o.readyIds.push_back(std::stoi(*v));
+    } else if (a == "--end-at-ready") {
+      o.endAtReady = true;
+    } else if (a == "--timeout") {
+      auto v = next();
+      if (!v) return std::nullopt;
+      o.timeoutSeconds = std::stod(*v);
+    } else if (a == "--line") {
+      auto v = next();
+      if (!v || i + 1 != argc) return std::nullopt;
+      o.commandLine = *v;
+    } else if (a == "--") {
+      if (i + 1 >= argc) return std::nullopt;
+      for (int k = i + 1; k < argc; ++k) {
+        if (!o.commandLine.empty()) o.commandLine += ' ';
+        o.commandLine += e2e::QuoteArgument(tol::Narrow(argv[k]));
+      }
+      break;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (o.commandLine.empty()) return std::nullopt;
+  return o;
+}
+
+// The processes now in the job; the process list of the job object where the platform
+// gives it, else every process whose parent is one seen before.
+std::vector<DWORD> JobProcesses(HANDLE job, std::map<DWORD, Seen>& seen) {
+  struct {
+    JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+    ULONG_PTR more[255];
+  } ids{};
+  std::vector<DWORD> result;
+  if (QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) {
+    for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i)
+      result.push_back(static_cast<DWORD>(ids.list.ProcessIdList[i]));
+    return result;
+  }
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return result;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL ok = Process32FirstW(snapshot, &entry); ok; ok = Process32NextW(snapshot, &entry)) {
+    if (seen.count(entry.th32ProcessID) || seen.count(entry.th32ParentProcessID)) result.push_back(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
+  return result;
+}
+
+DWORD ActiveProcesses(HANDLE job) {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+  if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr)) return 0;
+  return info.ActiveProcesses;
+}
+
+// Samples the peak working set of each process of the job.
+void Sample(HANDLE job, std::map<DWORD, Seen>& seen) {
+  for (DWORD pid : JobProcesses(job, seen)) {
+    HANDLE p = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (p == nullptr) continue;
+    Seen& s = seen[pid];
+    if (s.name.empty()) {
+      wchar_t name[MAX_PATH] = {};
+      DWORD size = MAX_PATH;
+      if (QueryFullProcessImageNameW(p, 0, name, &size)) {
+        std::wstring full(name, size);
+        s.name = tol::Narrow(full.substr(full.find_last_of(L"\\/") + 1));
+      }
+    }
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (GetProcessMemoryInfo(p, &counters, sizeof counters) && counters.PeakWorkingSetSize > s.peak)
+      s.peak = counters.PeakWorkingSetSize;
+    CloseHandle(p);
+  }
+}
+
+bool IsReadyButton(const e2e::Control& c, const Options& o) {
+  if (_stricmp(c.className.c_str(), "Button") != 0 || !c.visible || !c.enabled) return false;
+  for (const auto& t : o.readyTexts)
+    if (c.text == t) return true;
+  for (int id : o.readyIds)
+    if (c.id == id) return true;
+  return false;
+}
+
+bool Ready(const Options& o, const std::map<DWORD, Seen>& seen) {
+  for (const auto& [pid, s] : seen) {
+    for (HWND w : e2e::TopWindows(pid, true)) {
+      if (!IsWindowEnabled(w)) continue;
+      for (const e2e::Control& c : e2e::Children(w))
+        if (IsReadyButton(c, o)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int main() {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::optional<Options> options = Parse(argc, argv);
+  if (!options) {
+    std::fprintf(stderr,
+                 "usage: bench_launch [--ready text]... [--ready-id n]... [--end-at-ready] [--timeout s] "
+                 "(-- program [arguments...] | --line command-line)\n");
+    return 2;
+  }
+  const Options& o = *options;
+  // The desktop window belongs to a process of the platform's own (Wine starts it with the
+  // first process that asks for it): ask for it here, outside the job, so that it is never
+  // taken for a process of the measured program.
+  GetDesktopWindow();
+  const bool wantReady = !o.readyTexts.empty() || !o.readyIds.empty();
+
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) {
+    std::fprintf(stderr, "no job object: error %lu\n", GetLastError());
+    return 2;
+  }
+  std::wstring line = tol::Wide(o.commandLine);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  const double start = Now();
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                      &info)) {
+    std::fprintf(stderr, "cannot start %s: error %lu\n", o.commandLine.c_str(), GetLastError());
+    return 2;
+  }
+  AssignProcessToJobObject(job, info.hProcess);
+  ResumeThread(info.hThread);
+  CloseHandle(info.hThread);
+
+  std::map<DWORD, Seen> seen;
+  seen[info.dwProcessId] = Seen{};
+  std::optional<double> readyAt;
+  bool timedOut = false;
+  for (;;) {
+    Sample(job, seen);
+    if (wantReady && !readyAt && Ready(o, seen)) {
+      readyAt = Now() - start;
+      if (o.endAtReady) {
+        Sample(job, seen);
+        TerminateJobObject(job, 0);
+      }
+    }
+    bool mainEnded = WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0;
+    if (mainEnded && ActiveProcesses(job) == 0) {
+      // The platform may count no processes at all: then the processes seen are checked.
+      bool anyLeft = false;
+      for (DWORD pid : JobProcesses(job, seen)) {
+        if (pid == info.dwProcessId) continue;
+        HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid);
+        if (p != nullptr) {
+          anyLeft = anyLeft || WaitForSingleObject(p, 0) == WAIT_TIMEOUT;
+          CloseHandle(p);
+        }
+      }
+      if (!anyLeft) break;
+    }
+    if (Now() - start > o.timeoutSeconds) {
+      timedOut = true;
+      TerminateJobObject(job, 124);
+      WaitForSingleObject(info.hProcess, 5000);
+      break;
+    }
+    WaitForSingleObject(info.hProcess, kPollMs);
+  }
+  const double wall = Now() - start;
+  DWORD code = 0;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hProcess);
+
+  // The console host that the platform starts for a console program is not the program's.
+  const Seen* largest = nullptr;
+  for (const auto& [pid, s] : seen) {
+    if (_stricmp(s.name.c_str(), "conhost.exe") == 0) continue;
+    if (largest == nullptr || s.peak > largest->peak) largest = &s;
+  }
+  static const Seen none;
+  if (largest == nullptr) largest = &none;
+  std::printf("wall_s=%.4f\n", wall);
+  if (wantReady) {
+    if (readyAt) std::printf("ready_s=%.4f\n", *readyAt);
+    else std::printf("ready_s=none\n");
+  }
+  std::printf("exit=%lu\n", static_cast<unsigned long>(code));
+  std::printf("peak_kb=%llu\n", static_cast<unsigned long long>(largest->peak / 1024));
+  std::printf("peak_process=%s\n", largest->name.c_str());
+  std::printf("processes=%zu\n", seen.size());
+  for (const auto& [pid, s] : seen)
+    std::printf("process=%s:%llu\n", s.name.c_str(), static_cast<unsigned long long>(s.peak / 1024));
+  std::fflush(stdout);
+  CloseHandle(job);
+  return timedOut ? 124 : 0;
+}
