@@ -52,7 +52,12 @@ std::vector<std::string> CommandArguments(std::string_view commandLine) {
 
 Switches ParseSwitches(const std::vector<std::string>& arguments) {
   Switches s;
-  for (std::size_t i = 0; i < arguments.size() && s.error.empty(); ++i) {
+  // Every argument is read, so that a log named after a wrong switch still tells of it;
+  // the first error is the one kept.
+  auto fail = [&s](std::string error) {
+    if (s.error.empty()) s.error = std::move(error);
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (i == 0 && (a.empty() || a[0] != '/')) continue;  // the program's own argument
     std::string value;
@@ -60,19 +65,21 @@ Switches ParseSwitches(const std::vector<std::string>& arguments) {
       s.unattended = true;
     } else if (SwitchWithValue(a, "/D=", &value)) {
       if (value.empty()) {
-        s.error = "/D= にフォルダが指定されていません．";
+        fail("/D= にフォルダが指定されていません．");
       } else if (!FullPath(value)) {
-        s.error = "/D= にはドライブから始まる完全なパスを指定してください：" + value;
+        fail("/D= にはドライブから始まる完全なパスを指定してください：" + value);
       } else {
+        // One final backslash, however many the quoting rules of the caller left.
+        while (value.size() > 3 && value.back() == '\\') value.pop_back();
         s.folder = AddEdgeSlash(value, "B");
       }
     } else if (SwitchWithValue(a, "/LOG=", &value)) {
       if (value.empty())
-        s.error = "/LOG= にファイルが指定されていません．";
+        fail("/LOG= にファイルが指定されていません．");
       else
         s.logFile = value;
     } else {
-      s.error = "知らないスイッチです：" + a;
+      fail("知らないスイッチです：" + a);
     }
   }
   return s;

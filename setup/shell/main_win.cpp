@@ -37,7 +37,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::string argument = arguments.empty() ? std::string() : arguments.front();
   tol::Switches switches = tol::ParseSwitches(arguments);
   tol::LogFile logFile;
-  if (switches.error.empty() && switches.logFile && !logFile.Open(*switches.logFile))
+  if (switches.logFile && !logFile.Open(*switches.logFile) && switches.error.empty())
     switches.error = "ログファイルを作成できません：" + *switches.logFile + "\r\n" +
                      tol::SystemErrorText(logFile.OpenError());
   if (!switches.error.empty()) return RefuseCommandLine(switches, logFile);

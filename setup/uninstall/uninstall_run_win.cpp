@@ -104,11 +104,7 @@ void UninstallRun::Run() {
     }
   }
   g_.Log.Step("setup folder");
-  if (RemoveDirectoryW(Wide(setupFolder).c_str())) {
-    g_.Log.Item("deleted", "folder", setupFolder);
-  } else {
-    Fail(kTagSetupFolder, "folder", setupFolder, SystemErrorText(GetLastError()));
-  }
+  RemoveFolder(kTagSetupFolder, setupFolder);
   if (DeleteFileW(Wide(g_.ScriptFile).c_str())) {
     g_.Log.Item("deleted", "record", g_.ScriptFile);
   } else {
@@ -168,13 +164,22 @@ void UninstallRun::DeleteShortcuts() {
 
 void UninstallRun::RemoveFolders() {
   const auto& t = g_.Tables;
-  for (std::size_t k = 1; k <= t.FolderCount(); ++k) {
-    if (RemoveDirectoryW(Wide(t.FolderTable[k]).c_str())) {
-      g_.Log.Item("deleted", "folder", t.FolderTable[k]);
-    } else {
-      Fail(install_texts::kTagFolder, "folder", t.FolderTable[k], SystemErrorText(GetLastError()));
-    }
+  for (std::size_t k = 1; k <= t.FolderCount(); ++k) RemoveFolder(install_texts::kTagFolder, t.FolderTable[k]);
+}
+
+// A folder goes only when it is empty. Unattended, a folder that still holds files (kept
+// ones, or the user's own) is kept, not a failure: nobody could have done otherwise.
+void UninstallRun::RemoveFolder(const char* tag, const std::string& folder) {
+  if (RemoveDirectoryW(Wide(folder).c_str())) {
+    g_.Log.Item("deleted", "folder", folder);
+    return;
   }
+  DWORD error = GetLastError();
+  if (g_.Unattended && error == ERROR_DIR_NOT_EMPTY) {
+    g_.Log.Item("kept", "folder", folder, "it still holds files");
+    return;
+  }
+  Fail(tag, "folder", folder, SystemErrorText(error));
 }
 
 void UninstallRun::DeleteRegistryKeys() {

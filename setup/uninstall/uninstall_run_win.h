@@ -22,6 +22,7 @@ class UninstallRun {
   void DeleteFiles();
   void DeleteShortcuts();
   void RemoveFolders();
+  void RemoveFolder(const char* tag, const std::string& folder);
   void DeleteRegistryKeys();
   void Report();
   void Fail(const char* tag, const char* kind, const std::string& path, const std::string& reason);

@@ -33,6 +33,7 @@ TEST(CommandLine, Switches) {
       {{"/s"}, true, nullptr, nullptr, false},  // first argument, any case
       {{"/S", "/D=C:\\Program Files\\T", "/log=C:\\l.txt"}, true, "C:\\Program Files\\T\\", "C:\\l.txt", false},
       {{"/S", "/D=D:\\"}, true, "D:\\", nullptr, false},
+      {{"/S", "/D=C:\\T\\\\"}, true, "C:\\T\\", nullptr, false},  // a doubled final backslash
       {{"/S", "/D=\\\\server\\share\\T"}, true, "\\\\server\\share\\T\\", nullptr, false},
       {{"/D=C:\\T"}, false, "C:\\T\\", nullptr, false},  // with the window: the folder first offered
       {{"/S", "/D="}, true, nullptr, nullptr, true},
@@ -42,6 +43,7 @@ TEST(CommandLine, Switches) {
       {{"/S", "/Q"}, true, nullptr, nullptr, true},        // unknown
       {{"/SILENT"}, false, nullptr, nullptr, true},
       {{"/S", "Files\\T"}, true, nullptr, nullptr, true},  // the rest of an unquoted folder
+      {{"/Q", "/LOG=C:\\l.txt", "/D="}, false, nullptr, nullptr, true},
   };
   for (const auto& c : cases) {
     std::string trace;
@@ -54,6 +56,10 @@ TEST(CommandLine, Switches) {
     EXPECT_EQ(s.folder.value_or("<none>"), c.folder ? c.folder : "<none>");
     EXPECT_EQ(s.logFile.value_or("<none>"), c.log ? c.log : "<none>");
   }
+  // A wrong switch before the log does not hide the log; the first error is told.
+  tol::Switches s = tol::ParseSwitches({"/Q", "/LOG=C:\\l.txt", "/D="});
+  EXPECT_EQ(s.error, "知らないスイッチです：/Q");
+  EXPECT_EQ(s.logFile.value_or(""), "C:\\l.txt");
 }
 
 struct Lines : tol::LogSink {

@@ -177,8 +177,8 @@ TEST(UninstallRun, UnattendedKeepsFilesToBeConfirmedAndAsksNothing) {
   run.Run();
   EXPECT_TRUE(view.captions.empty());
   EXPECT_EQ(run.Outcome(), tol::RunOutcome::Finished);
-  // The kept files are not failures; the missing one and the folder that still holds them are.
-  EXPECT_EQ(run.FailureLog(), "<File> " + t + "GONE.TXT\r\n<SetupFolder> " + t + "\r\n");
+  // Neither the kept files nor the folder that still holds them are failures; the missing file is.
+  EXPECT_EQ(run.FailureLog(), "<File> " + t + "GONE.TXT\r\n");
   EXPECT_FALSE(Exists(t + "A.TXT"));
   EXPECT_TRUE(Exists(t + "C.DLL") && Exists(t + "L.TXT"));
   auto has = [&](const std::string& line) { return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end(); };
@@ -186,8 +186,9 @@ TEST(UninstallRun, UnattendedKeepsFilesToBeConfirmedAndAsksNothing) {
   EXPECT_TRUE(has("kept\tfile\t" + t + "C.DLL\tmarked to be confirmed; nobody was asked"));
   EXPECT_TRUE(has("kept\tfile\t" + t + "L.TXT\tmarked to stay"));
   EXPECT_TRUE(has("deleted\trecord\t" + copy));
-  EXPECT_EQ(g.Log.Kept(), 2);
-  EXPECT_EQ(g.Log.FailedCount(), 2);
+  EXPECT_TRUE(has("kept\tfolder\t" + t + "\tit still holds files"));
+  EXPECT_EQ(g.Log.Kept(), 3);
+  EXPECT_EQ(g.Log.FailedCount(), 1);
 }
 
 }  // namespace
