@@ -19,7 +19,8 @@ Medium::Medium() {
     throw std::runtime_error("cannot copy " + program);
 }
 
-SampleMedium::SampleMedium() {
+SampleMedium::SampleMedium() : ready_(PathFromEnvironment("TOL_SAMPLE_MEDIUM")) {
+  if (!ready_.empty()) return;
   const std::string source = PathFromEnvironment("TOL_SAMPLE_SOURCE");
   auto copy = [&](const std::string& from, const std::string& name) {
     if (!CopyFileW(toltest::Wide(from).c_str(), toltest::Wide(Path(name)).c_str(), FALSE))
@@ -29,6 +30,10 @@ SampleMedium::SampleMedium() {
   copy(PathFromEnvironment("TOL_SETUP_EXE"), "SETUP.EXE");
   copy(PathFromEnvironment("TOL_STARTNOTE_EXE"), "startnote.exe");
   folder_.Write(lzc::CompressedName("MANUAL.TXT"), lzc::Compress(toltest::ReadBytes(source + "\\MANUAL.TXT"), 'T'));
+}
+
+std::string SampleMedium::Path(std::string_view name) const {
+  return ready_.empty() ? folder_.File(name) : ready_ + "\\" + std::string(name);
 }
 
 void Medium::WriteText(std::string_view name, std::string_view utf8) {

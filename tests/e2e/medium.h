@@ -26,15 +26,17 @@ class Medium {
 
 // The sample distribution medium of the repository, put together in a scratch folder as
 // a publisher would: the script and files of sample/, SETUP.EXE, startnote.exe, and the
-// manual compressed as MANUAL.TX_.
+// manual compressed as MANUAL.TX_. A medium that is already there (TOL_SAMPLE_MEDIUM, as
+// the run command makes it) is used as it is.
 class SampleMedium {
  public:
   SampleMedium();
-  std::string Path(std::string_view name) const { return folder_.File(name); }
+  std::string Path(std::string_view name) const;
   std::string SetupExe() const { return Path("SETUP.EXE"); }
 
  private:
   toltest::ScratchFolder folder_;
+  std::string ready_;
 };
 
 // The system's temporary folder, with its final "\".
