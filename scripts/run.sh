@@ -1,24 +1,22 @@
 #!/usr/bin/env bash
-# Builds the programs, puts them on a sample distribution medium (build/medium) and
-# starts the setup program from it under Wine. With a display ($DISPLAY set) the windows
-# appear there and the command waits until the program ends. Without one, it runs under
-# its own Xvfb, saves a screenshot of each program's window in build/screens and ends
-# the programs.
+# Builds the programs, puts the sample distribution medium together (build/medium) and
+# starts its SETUP.EXE under Wine. With a display ($DISPLAY set) the windows appear there
+# and the command waits until the program ends. Without one, it runs under its own Xvfb:
+# a scripted user goes through the install and the uninstall of the sample product, and
+# a screenshot of each state is saved in build/screens.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 scripts/deps.sh
+cmake --preset native >/dev/null
+cmake --build --preset native --target setupcompress
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 --target setup startnote
 
 medium="$root/build/medium"
-rm -rf "$medium"
-mkdir -p "$medium"
-if [ -d sample ]; then cp -r sample/. "$medium/"; fi
-cp build/win64/setup/setup.exe "$medium/SETUP.EXE"
-cp build/win64/startnote/startnote.exe "$medium/startnote.exe"
-echo "medium: $medium"
+scripts/make-medium.sh build/win64/setup/setup.exe build/win64/startnote/startnote.exe \
+  build/native/tools/compress/setupcompress "$medium"
 
 . scripts/wine-env.sh "$root/build/wine-run"
 wine_prepare_prefix
@@ -30,7 +28,9 @@ if [ -n "${DISPLAY:-}" ]; then
   exit 0
 fi
 
+cmake --build --preset win64 --target e2e_scenarios
 screens="$root/build/screens"
+rm -rf "$screens"
 mkdir -p "$screens"
 fifo=$(mktemp -u)
 mkfifo "$fifo"
@@ -39,15 +39,8 @@ xvfb_pid=$!
 trap 'wine_stop_server; kill "$xvfb_pid" 2>/dev/null; rm -f "$fifo"' EXIT
 export DISPLAY=":$(timeout 20 head -n 1 "$fifo")"
 
-shot() {  # shot <program> <name>: start it, wait for its window, save the screen, end it
-  wine "$1" >/dev/null 2>&1 </dev/null &
-  local program=$!
-  sleep 6
-  import -window root "$screens/$2.png"
-  echo "screenshot: $screens/$2.png"
-  wineserver -k
-  wait "$program" 2>/dev/null || true
-  wine_start_server
-}
-shot "$medium/SETUP.EXE" setup-start
-shot "$medium/startnote.exe" startnote
+# The scripted user: the sample install through every window, then its uninstall.
+TOL_SAMPLE_MEDIUM="Z:$medium" TOL_SCREENS="Z:$screens" \
+  wine build/win64/tests/e2e/e2e_scenarios.exe --gtest_filter='SampleTour.*' </dev/null
+echo "screenshots of each state: $screens"
+ls "$screens"

@@ -1,5 +1,7 @@
 #include "setup/install/globals.h"
 
+#include "setup/install/command_line.h"
+
 #include "setup/script/pathedge.h"
 #include "setup/script/script_keys.h"
 #include "setup/script/textcodec.h"
@@ -70,23 +72,8 @@ std::string FileNamePart(std::string_view path) {
 }
 
 std::string FirstArgument(std::string_view commandLine) {
-  std::size_t pos = 0;
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  std::string argument;
-  for (int index = 0; index < 2; ++index) {
-    while (pos < commandLine.size() && blank(commandLine[pos])) ++pos;
-    argument.clear();
-    while (pos < commandLine.size() && !blank(commandLine[pos])) {
-      if (commandLine[pos] == '"') {
-        ++pos;
-        while (pos < commandLine.size() && commandLine[pos] != '"') argument += commandLine[pos++];
-        if (pos < commandLine.size()) ++pos;
-      } else {
-        argument += commandLine[pos++];
-      }
-    }
-  }
-  return argument;
+  std::vector<std::string> arguments = CommandArguments(commandLine);
+  return arguments.empty() ? std::string() : arguments.front();
 }
 
 }  // namespace tol

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "setup/install/run_log.h"
 #include "setup/install/tables.h"
 
 namespace tol {
@@ -22,6 +23,8 @@ struct MainGlobals {
   std::string PathHead;            // the halves of the entry last resolved
   std::string PathRest;
   RunTables Tables;
+  bool Unattended = false;         // /S: no window, no question, no pause
+  RunLog Log;                      // /LOG=<file>
 };
 
 // The text split after its first `chars` characters (the whole text and "" when shorter).

@@ -44,28 +44,41 @@ InstallRun::InstallRun(MainGlobals& globals, RunView& view, InstallChoices choic
 
 void InstallRun::Run() {
   view_.SetStatus(kCollecting);
+  g_.Log.Step("collect");
   Collect();
   view_.SetStatus(kCheckingFolder);
   failureLog_.clear();
   failureCount_ = 0;
+  g_.Log.Step("target folder " + choices_.targetFolder);
   if (!CheckTargetFolder()) {
     view_.FinishAndClose();
     return;
   }
   recordFile_ = RemoveEdgeSlash(choices_.targetFolder, "B") + "\\" + script::kRecordFileName;
   MergeOldRecord();
+  g_.Log.Step("folders");
   MakeFolders();
   view_.ShowProgressFrame(showProgress_);
+  g_.Log.Step("files");
   CopyFiles();
   view_.ShowProgressFrame(false);
+  g_.Log.Step("shortcuts");
   MakeShortcuts();
+  g_.Log.Step("registry");
   WriteRegistry();
+  g_.Log.Step("uninstaller");
   CopyUninstaller();
   ReportFailures();
+  g_.Log.Step("record");
   WriteRecord();
   Complete();
   OpenExecuteFile();
+  outcome_ = RunOutcome::Finished;
   view_.FinishAndClose();
+}
+
+void InstallRun::Pause() {
+  if (!g_.Unattended) view_.Pause(kPauseMs);
 }
 
 void InstallRun::Collect() {
@@ -95,7 +108,10 @@ void InstallRun::CollectFiles() {
     std::string destination = value.substr(0, comma);
     std::string option = comma == std::string::npos ? "" : value.substr(comma, 3);
     std::string source = SourceOf(destination);
-    if (!FileExists(source)) continue;  // dropped without a word
+    if (!FileExists(source)) {  // dropped without a word (the log tells)
+      g_.Log.Item("skipped", "file", destination, "no source file " + source);
+      continue;
+    }
     g_.Tables.FileTable.Append(destination);
     g_.Tables.FileOptionTable.Append(option);
     std::int64_t size = 0;
@@ -110,20 +126,28 @@ void InstallRun::CollectFiles() {
 bool InstallRun::CheckTargetFolder() {
   const std::string& folder = choices_.targetFolder;
   if (DirectoryExists(folder)) return true;
-  if (view_.Ask(folder + kFolderMissing, kFolderCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+  // Unattended, a missing folder is made without asking.
+  if (!g_.Unattended && view_.Ask(folder + kFolderMissing, kFolderCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    g_.Log.Message("the user declined to make the target folder");
     view_.Ask(kCannotGoOn, kStoppedCaption, MB_OK | MB_ICONSTOP);
+    outcome_ = RunOutcome::Stopped;
     return false;
   }
   if (!CreateDirectoryW(Wide(folder).c_str(), nullptr)) {
-    view_.Ask(folder + kFolderNotMade, kFatalCaption, MB_OK | MB_ICONSTOP);
+    g_.Log.Failed("folder", folder, SystemErrorText(GetLastError()));
+    if (!g_.Unattended) view_.Ask(folder + kFolderNotMade, kFatalCaption, MB_OK | MB_ICONSTOP);
+    outcome_ = RunOutcome::FolderNotMade;
     return false;
   }
+  g_.Log.Item("created", "folder", folder);
   return true;
 }
 
-void InstallRun::Fail(const char* tag, const std::string& path) {
+void InstallRun::Fail(const char* tag, const char* kind, const std::string& path, const std::string& reason,
+                      const std::string& logItem) {
   failureLog_ += std::string(tag) + path + "\r\n";
   ++failureCount_;
+  g_.Log.Failed(kind, logItem.empty() ? path : logItem, reason);
 }
 
 void InstallRun::MakeFolders() {
@@ -131,9 +155,14 @@ void InstallRun::MakeFolders() {
     std::string path = AddEdgeSlash(ResolveEntryPath(g_, choices_.targetFolder, g_.Tables.FolderTable[k]), "B");
     AddIfAbsent(lists_.DeleteFolderList, path);
     view_.SetStatus(kMakingFolder + path);
-    bool made = CreateDirectoryW(Wide(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-    if (!made) Fail(kTagFolder, path);
-    view_.Pause(kPauseMs);
+    if (CreateDirectoryW(Wide(path).c_str(), nullptr)) {
+      g_.Log.Item("created", "folder", path);
+    } else if (DWORD error = GetLastError(); error == ERROR_ALREADY_EXISTS) {
+      g_.Log.Item("kept", "folder", path, "already there");
+    } else {
+      Fail(kTagFolder, "folder", path, SystemErrorText(error));
+    }
+    Pause();
   }
 }
 
@@ -164,6 +193,10 @@ void InstallRun::CopyOneFile(std::size_t k) {
   bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
   bool existed = attributes != INVALID_FILE_ATTRIBUTES;
   bool copied = expanded && !readOnly && CopyFileW(Wide(source).c_str(), Wide(dest).c_str(), refuse) != FALSE;
+  std::string reason = !expanded ? "the compressed file could not be expanded"
+                       : readOnly ? SystemErrorText(ERROR_ACCESS_DENIED)
+                       : copied   ? std::string()
+                                  : SystemErrorText(GetLastError());
   // A copy that broke off (a full disk, say) leaves no partial new file behind.
   if (!copied && !existed) DeleteFileAt(dest);
   if (compressed) DeleteFileAt(source);
@@ -173,21 +206,26 @@ void InstallRun::CopyOneFile(std::size_t k) {
     int percent = totalBytes_ > 0 ? static_cast<int>(copiedBytes_ * 100 / totalBytes_)
                                   : (k == g_.Tables.FileCount() ? 100 : 0);
     view_.SetProgress(percent);
-    view_.Pause(kPauseMs);
+    Pause();
   }
-  if (!copied) Fail(kTagFile, dest);
+  if (copied) {
+    g_.Log.Item(compressed ? "expanded" : "copied", "file", dest);
+  } else {
+    Fail(kTagFile, "file", dest, reason);
+  }
 }
 
 void InstallRun::ReportFailures() {
   if (failureCount_ == 0) return;
   view_.SetStatus(kSomeFailed);
+  if (g_.Unattended) return;  // the log holds the details
   if (view_.Ask(kReportQuestion, kWarningCaption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
     view_.ShowErrorLog(kReportCaption, failureLog_);
 }
 
 void InstallRun::Complete() {
   view_.SetStatus(kCompleted);
-  view_.Ask(kCompletion, kCompletionCaption, MB_OK | MB_ICONINFORMATION);
+  if (!g_.Unattended) view_.Ask(kCompletion, kCompletionCaption, MB_OK | MB_ICONINFORMATION);
 }
 
 void InstallRun::OpenExecuteFile() {
@@ -195,9 +233,19 @@ void InstallRun::OpenExecuteFile() {
   if (entry.empty()) return;
   std::string path = ResolveEntryPath(g_, choices_.targetFolder, entry);
   if (!FileExists(path)) return;
+  if (g_.Unattended) {
+    g_.Log.Item("skipped", "open", path, "not opened in an unattended run");
+    return;
+  }
   auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(static_cast<HWND>(view_.OwnerWindow()), L"open",
                                                         Wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  if (result <= 32) view_.Ask(kOpenFailed, kWarningCaption, MB_OK | MB_ICONEXCLAMATION);
+  if (result <= 32) {
+    unsigned long code = result == SE_ERR_NOASSOC ? ERROR_NO_ASSOCIATION : static_cast<unsigned long>(result);
+    g_.Log.Failed("open", path, SystemErrorText(code));
+    view_.Ask(kOpenFailed, kWarningCaption, MB_OK | MB_ICONEXCLAMATION);
+  } else {
+    g_.Log.Item("opened", "open", path);
+  }
 }
 
 }  // namespace tol

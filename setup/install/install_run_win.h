@@ -18,6 +18,7 @@ class InstallRun {
 
   const std::string& FailureLog() const { return failureLog_; }
   int FailureCount() const { return failureCount_; }
+  RunOutcome Outcome() const { return outcome_; }
   const RecordLists& Lists() const { return lists_; }
   static constexpr int kPauseMs = 500;
 
@@ -40,7 +41,12 @@ class InstallRun {
   void WriteRecord();
   void Complete();
   void OpenExecuteFile();
-  void Fail(const char* tag, const std::string& path);
+  // A failure line of the report (tag and path), and in the log (the path, or logItem
+  // when given) with the reason.
+  void Fail(const char* tag, const char* kind, const std::string& path, const std::string& reason,
+            const std::string& logItem = {});
+  // One of the fixed pauses, which an unattended run skips.
+  void Pause();
   std::string SourceOf(const std::string& destination) const;
 
   MainGlobals& g_;
@@ -52,6 +58,7 @@ class InstallRun {
   std::int64_t totalBytes_ = 0;
   std::int64_t copiedBytes_ = 0;
   bool showProgress_ = true;
+  RunOutcome outcome_ = RunOutcome::NotStarted;
   std::string recordFile_;
   RecordList<kRegistrySlots> extraDeleteKeys_;
 };

@@ -113,10 +113,15 @@ void InstallRun::MakeShortcuts() {
     std::string link;
     try {
       link = CreateShortcut(target, rest, SpecialFolderOf(head));
+      if (link.empty()) {
+        g_.Log.Item("skipped", "shortcut", name, "the system has no folder for this place");
+      } else {
+        g_.Log.Item("linked", "shortcut", link, target);
+      }
     } catch (const RunError& e) {
-      Fail(kTagShortCut, e.what());
+      Fail(kTagShortCut, "shortcut", e.what(), SystemErrorText(e.Code()));
     }
-    view_.Pause(kPauseMs);
+    Pause();
     AddIfAbsent(lists_.DeleteShortCutList, link);
   }
 }
@@ -135,7 +140,12 @@ void InstallRun::WriteRegistry() {
     } else {
       written = WriteRegistryString(key.root, key.path, t.RegistryNameTable[k], t.RegistryValueTable[k]);
     }
-    if (!written) Fail(kTagRegistry, t.RegistryKeyTable[k]);
+    const std::string item = t.RegistryKeyTable[k] + " " + t.RegistryNameTable[k];
+    if (written) {
+      g_.Log.Item("written", "registry", item);
+    } else {
+      Fail(kTagRegistry, "registry", t.RegistryKeyTable[k], SystemErrorText(GetLastError()), item);
+    }
   }
 }
 
@@ -144,13 +154,20 @@ void InstallRun::CopyUninstaller() {
   const std::string shipped = JoinPath(g_.SourceFolder, "SETUP.EXE");
   const std::string installed = JoinPath(g_.WindowsFolder, "APPUNSET.EXE");
   ULARGE_INTEGER shippedTime{}, installedTime{};
-  if (!WriteTime(shipped, shippedTime)) return;  // nothing shipped: nothing to do
-  if (WriteTime(installed, installedTime) && installedTime.QuadPart >= shippedTime.QuadPart) return;
-  SetFileAttributesW(Wide(installed).c_str(), FILE_ATTRIBUTE_ARCHIVE);
-  if (!CopyFileW(Wide(shipped).c_str(), Wide(installed).c_str(), FALSE)) {
-    Fail(kTagSetupFile, installed);
+  if (!WriteTime(shipped, shippedTime)) {  // nothing shipped: nothing to do
+    g_.Log.Item("skipped", "uninstaller", installed, "no " + shipped);
     return;
   }
+  if (WriteTime(installed, installedTime) && installedTime.QuadPart >= shippedTime.QuadPart) {
+    g_.Log.Item("kept", "uninstaller", installed, "as new as the shipped one");
+    return;
+  }
+  SetFileAttributesW(Wide(installed).c_str(), FILE_ATTRIBUTE_ARCHIVE);
+  if (!CopyFileW(Wide(shipped).c_str(), Wide(installed).c_str(), FALSE)) {
+    Fail(kTagSetupFile, "uninstaller", installed, SystemErrorText(GetLastError()));
+    return;
+  }
+  g_.Log.Item("copied", "uninstaller", installed);
   SetFileAttributesW(Wide(installed).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
 }
 
@@ -192,14 +209,28 @@ void InstallRun::WriteRecord() {
       put("DeleteRegistry", script::NumberedKey("Key", static_cast<int>(n)), lists_.DeleteRegistryList[n]);
   const std::string keyName = ReadProfile(script::kTitle, script::kUnSetupKey, g_.UnSetupTitle, g_.ScriptFile);
   put("UnSetupRegistryKey", script::kKey, UninstallKeyPath(keyName));
-  ReplaceFileContent(recordFile_, bytes);
+  // Without its record the product cannot be removed: that is a failure, not a success.
+  if (ReplaceFileContent(recordFile_, bytes)) {
+    g_.Log.Item("written", "record", recordFile_);
+  } else {
+    Fail(kTagFile, "record", recordFile_, SystemErrorText(GetLastError()));
+  }
 
   const std::string uninstaller = JoinPath(g_.WindowsFolder, "APPUNSET.EXE");
   const std::string keyPath = UninstallKeyPath(keyName);
-  bool registered = WriteRegistryString(RegistryRoot::LocalMachine, keyPath, "DisplayName", keyName) &&
-                    WriteRegistryString(RegistryRoot::LocalMachine, keyPath, "UninstallString",
-                                        uninstaller + " \"" + recordFile_ + "\"");
-  if (!registered) Fail(kTagRegistry, "(Local)" + keyPath);
+  const std::string uninstallCommand = uninstaller + " \"" + recordFile_ + "\"";
+  const RegistryRoot hklm = RegistryRoot::LocalMachine;
+  bool registered = WriteRegistryString(hklm, keyPath, "DisplayName", keyName) &&
+                    WriteRegistryString(hklm, keyPath, "UninstallString", uninstallCommand) &&
+                    WriteRegistryString(hklm, keyPath, "QuietUninstallString", uninstallCommand + " /S") &&
+                    WriteRegistryString(hklm, keyPath, "InstallLocation", choices_.targetFolder) &&
+                    WriteRegistryString(hklm, keyPath, "DisplayIcon", uninstaller) &&
+                    WriteRegistryInteger(hklm, keyPath, "NoModify", 1) && WriteRegistryInteger(hklm, keyPath, "NoRepair", 1);
+  if (registered) {
+    g_.Log.Item("written", "entry", "(Local)" + keyPath);
+  } else {
+    Fail(kTagRegistry, "entry", "(Local)" + keyPath, SystemErrorText(GetLastError()));
+  }
 }
 
 }  // namespace tol

@@ -26,6 +26,14 @@ class RunView {
   virtual void FinishAndClose() = 0;
 };
 
+// How a run ended, for the exit code of an unattended run.
+enum class RunOutcome {
+  Finished,        // every step ran (some may have failed)
+  Stopped,         // the user declined to go on
+  FolderNotMade,   // the target folder could not be created
+  NotStarted,      // the run could not start (no working folder, say)
+};
+
 // The user's choices, taken from the window when the run starts.
 struct InstallChoices {
   std::string targetFolder;

@@ -68,12 +68,12 @@ std::string CreateShortcut(std::string_view Target, std::string_view LinkName, i
   ComRef<IUnknown> object;
   HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
                                 reinterpret_cast<void**>(object.Put()));
-  if (FAILED(hr)) throw RunError(std::string(LinkName));
+  if (FAILED(hr)) throw RunError(std::string(LinkName), static_cast<unsigned long>(hr));
   ComRef<IShellLinkW> link;
   ComRef<IPersistFile> file;
-  if (FAILED(object->QueryInterface(IID_IShellLinkW, reinterpret_cast<void**>(link.Put()))) ||
-      FAILED(object->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put()))))
-    throw RunError(std::string(LinkName));
+  if (FAILED(hr = object->QueryInterface(IID_IShellLinkW, reinterpret_cast<void**>(link.Put()))) ||
+      FAILED(hr = object->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put()))))
+    throw RunError(std::string(LinkName), static_cast<unsigned long>(hr));
   ComRef<IMalloc> allocator;
   if (FAILED(SHGetMalloc(allocator.Put()))) return {};
   ItemList folder(allocator.Get());
@@ -87,10 +87,11 @@ std::string CreateShortcut(std::string_view Target, std::string_view LinkName, i
   std::string linkFolder = FolderPartWithSlash(linkPath);
   DWORD attributes = GetFileAttributesW(Wide(linkFolder).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    if (!CreateDirectoryW(Wide(linkFolder).c_str(), nullptr))
-      throw RunError(linkPath);
+    if (!CreateDirectoryW(Wide(linkFolder).c_str(), nullptr)) throw RunError(linkPath, GetLastError());
   }
-  file->Save(Wide(linkPath).c_str(), FALSE);
+  // A link that could not be saved is a failure, not a link made.
+  hr = file->Save(Wide(linkPath).c_str(), FALSE);
+  if (FAILED(hr)) throw RunError(linkPath, static_cast<unsigned long>(hr));
   return linkPath;
 }
 

@@ -8,16 +8,20 @@
 namespace tol {
 
 // An error of a run's step that the run turns into a failure line; its text is the path
-// (or name) that the line names.
+// (or name) that the line names, its code the system's error code or HRESULT.
 class RunError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  RunError(const std::string& what, unsigned long code) : std::runtime_error(what), code_(code) {}
+  unsigned long Code() const { return code_; }
+
+ private:
+  unsigned long code_;
 };
 
 // Makes the link <special folder>\<LinkName>.lnk to Target, with Target's folder as the
 // working folder, creating one missing folder level for it. Returns the link's path, or
 // "" when the special folder has no path. Throws RunError when the link object cannot
-// be made or the link's folder cannot be created. COM must be initialised.
+// be made, the link's folder cannot be created or the link not saved. COM must be initialised.
 std::string CreateShortcut(std::string_view Target, std::string_view LinkName, int FolderId);
 
 }  // namespace tol

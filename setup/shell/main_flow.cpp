@@ -10,6 +10,7 @@
 #include "setup/script/textcodec.h"
 #include "setup/shell/back_form.h"
 #include "setup/shell/main_form.h"
+#include "setup/shell/start_win.h"
 #include "setup/shell/texts.h"
 #include "setup/shell/window_run_view.h"
 #include "setup/install/install_run_win.h"
@@ -29,7 +30,9 @@ void TfrmMain::FinishAndClose() {
   SetModalResult(forms::mrOk);
 }
 
-bool TfrmMain::UninstallMode() const { return tol::FileNamePart(globals.ScriptFile) == script::kRecordFileName; }
+bool TfrmMain::UninstallMode() const { return tol::UninstallScript(globals); }
+
+void TfrmMain::SetStartFolder(const std::string& folder) { startFolder_ = folder; }
 
 bool TfrmMain::ScriptPresent() const { return !recordCopyFailed_ && tol::FileExists(globals.ScriptFile); }
 
@@ -45,15 +48,9 @@ void TfrmMain::StartUp() {
   EnableMenuItem(GetSystemMenu(Handle(), FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
 
   const std::string argument = tol::FirstArgument(tol::ProcessCommandLine());
-  globals.SourceFolder = tol::ProgramFolder();
-  globals.TempFolder = tol::SystemTempFolder();
-  if (globals.TempFolder.empty()) globals.TempFolder = globals.SourceFolder;
-  globals.ScriptFile = tol::JoinPath(globals.SourceFolder, script::kScriptFileName);
-
-  if (tol::FileNamePart(argument) == script::kRecordFileName) {
-    globals.ScriptFile = tol::JoinPath(globals.TempFolder, script::kRecordFileName);
-    recordCopyFailed_ = !tol::CopyFileReplacing(argument, globals.ScriptFile);
-  }
+  recordCopyFailed_ = !tol::PrepareScript(globals, argument);
+  globals.Log.Step(std::string(UninstallMode() ? "uninstall" : "install") + " with the window, script " +
+                   globals.ScriptFile);
   if (!ScriptPresent()) {
     btnContinueClick();
     return;
@@ -102,15 +99,11 @@ void TfrmMain::btnContinueClick() {
   forms::Application::Get().ProcessMessages();
 
   if (!ScriptPresent()) errors += std::string(texts::kScriptMissing) + kCR;
-  globals.WindowsFolder = tol::SystemWindowsFolder();
-  if (globals.WindowsFolder.empty()) errors += std::string(texts::kNoWindowsFolder) + kCR;
-  globals.SystemFolder = tol::SystemSystemFolder();
-  if (globals.SystemFolder.empty()) errors += std::string(texts::kNoSystemFolder) + kCR;
-  globals.ProgramFilesFolder = tol::ProgramFilesFrom(globals.WindowsFolder);
+  errors += tol::FindSystemFolders(globals);
 
   std::string raw =
       tol::ReadProfile(script::kDefaultFolder, script::kFolder, script::kDefaultTargetFolder, globals.ScriptFile);
-  std::string targetFolder = tol::DefaultTargetFolder(globals, raw);
+  std::string targetFolder = startFolder_.empty() ? tol::DefaultTargetFolder(globals, raw) : startFolder_;
 
   globals.Tables.Clear();
 
@@ -128,6 +121,7 @@ void TfrmMain::btnContinueClick() {
   globals.MessageText.clear();
 
   if (!errors.empty()) {
+    globals.Log.Message(errors);
     globals.MessageText = errors;
     btnEnd.SetText(texts::kEndCaption);
     btnEnd.SetEnabled(true);

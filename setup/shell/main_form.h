@@ -51,6 +51,8 @@ class TfrmMain : public forms::Form {
   void ShowErrorLog(const std::string& Caption, const std::string& LogText);
   // Uninstall mode: the script is the record's copy UNSETUP.INI.
   bool UninstallMode() const;
+  // The target folder first offered, in place of the script's (/D=<folder>).
+  void SetStartFolder(const std::string& folder);
 
  protected:
   void FormActivate() override;
@@ -69,4 +71,5 @@ class TfrmMain : public forms::Form {
   TfrmBack& frmBack_;
   bool started_ = false;
   bool recordCopyFailed_ = false;
+  std::string startFolder_;
 };

@@ -2,26 +2,77 @@
 #include <windows.h>
 
 #include "forms/application.h"
+#include "setup/install/command_line.h"
 #include "setup/shell/back_form.h"
 #include "setup/shell/main_form.h"
+#include "setup/shell/start_win.h"
 #include "setup/shell/texts.h"
+#include "setup/shell/unattended_win.h"
+#include "setup/system/files_win.h"
 #include "setup/system/startup_win.h"
+
+namespace {
+
+// A command line that cannot be used: a log line and exit code 1 when unattended, else a
+// message box.
+int RefuseCommandLine(const tol::Switches& switches, tol::LogFile& logFile) {
+  if (switches.unattended) {
+    tol::RunLog log;
+    if (logFile.IsOpen()) log.Attach(&logFile);
+    log.Message(switches.error);
+    log.Summary("command line", tol::OutcomeText(tol::kExitNotStarted), tol::kExitNotStarted);
+    return tol::kExitNotStarted;
+  }
+  std::string text = switches.error + "\r\n\r\n" + tol::kSwitchUsage;
+  MessageBoxW(nullptr, tol::Wide(text).c_str(), tol::Wide(texts::kApplicationTitle).c_str(), MB_OK | MB_ICONSTOP);
+  return tol::kExitNotStarted;
+}
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   tol::RestrictLibrarySearch();
 
-  // A second copy ends at once, silently, and leaves the running one alone.
+  const std::vector<std::string> arguments = tol::CommandArguments(tol::ProcessCommandLine());
+  const std::string argument = arguments.empty() ? std::string() : arguments.front();
+  tol::Switches switches = tol::ParseSwitches(arguments);
+  tol::LogFile logFile;
+  if (switches.logFile && !logFile.Open(*switches.logFile) && switches.error.empty())
+    switches.error = "ログファイルを作成できません：" + *switches.logFile + "\r\n" +
+                     tol::SystemErrorText(logFile.OpenError());
+  if (!switches.error.empty()) return RefuseCommandLine(switches, logFile);
+
+  // A second copy ends at once and leaves the running one alone: silently with the
+  // window, with its own exit code when unattended.
   tol::SingleInstanceGuard guard(texts::kInstanceMutex);
-  if (!guard.First()) return 0;
+  if (!guard.First()) {
+    if (!switches.unattended) return 0;
+    tol::RunLog log;
+    if (logFile.IsOpen()) log.Attach(&logFile);
+    log.Summary("start", tol::OutcomeText(tol::kExitAlreadyRunning), tol::kExitAlreadyRunning);
+    return tol::kExitAlreadyRunning;
+  }
 
   tol::ComApartment com;
+  if (switches.unattended) {
+    tol::MainGlobals globals;
+    if (logFile.IsOpen()) globals.Log.Attach(&logFile);
+    int code = tol::RunUnattended(globals, argument, switches);
+    globals.Log.Summary(tol::UninstallScript(globals) ? "uninstall" : "install",
+                        tol::OutcomeText(code), code);
+    return code;
+  }
+
   forms::Application& app = forms::Application::Get();
   app.Initialize();
   app.SetTitle(texts::kApplicationTitle);
 
   TfrmBack frmBack;  // the principal window: created first
   TfrmMain frmMain(frmBack);
+  if (logFile.IsOpen()) frmMain.globals.Log.Attach(&logFile);
+  if (switches.folder) frmMain.SetStartFolder(*switches.folder);
   frmBack.SetMainForm(&frmMain);
   app.Run();
+  frmMain.globals.Log.Summary(frmMain.UninstallMode() ? "uninstall" : "install", "window closed", 0);
   return 0;
 }

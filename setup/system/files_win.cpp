@@ -69,4 +69,42 @@ bool CopyFileReplacing(std::string_view from, std::string_view to) {
 
 bool DeleteFileAt(std::string_view path) { return DeleteFileW(Wide(path).c_str()) != FALSE; }
 
+std::string SystemErrorText(unsigned long code) {
+  if (code == 0) return "the cause is not known";
+  wchar_t* buffer = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  std::string number = std::to_string(code);
+  if (text.empty()) return "error " + number;
+  return Narrow(text) + " (" + number + ")";
+}
+
+LogFile::~LogFile() {
+  if (file_) CloseHandle(file_);
+}
+
+bool LogFile::Open(std::string_view path) {
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    openError_ = GetLastError();
+    return false;
+  }
+  file_ = h;
+  DWORD written = 0;
+  WriteFile(h, "\xEF\xBB\xBF", 3, &written, nullptr);
+  return true;
+}
+
+void LogFile::Append(std::string_view line) {
+  if (!file_) return;
+  std::string bytes(line);
+  bytes += "\r\n";
+  DWORD written = 0;
+  WriteFile(file_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
 }  // namespace tol

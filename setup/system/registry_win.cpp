@@ -26,11 +26,12 @@ HKEY RootKey(RegistryRoot root) {
 bool WriteValue(RegistryRoot root, std::string_view path, std::string_view name, DWORD type, const void* data,
                 DWORD size) {
   HKEY key = nullptr;
-  if (RegCreateKeyExW(RootKey(root), Wide(path).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
-    return false;
-  LONG result = RegSetValueExW(key, Wide(name).c_str(), 0, type, static_cast<const BYTE*>(data), size);
-  RegCloseKey(key);
+  LONG result = RegCreateKeyExW(RootKey(root), Wide(path).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+  if (result == ERROR_SUCCESS) {
+    result = RegSetValueExW(key, Wide(name).c_str(), 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+  }
+  SetLastError(static_cast<DWORD>(result));
   return result == ERROR_SUCCESS;
 }
 
@@ -49,9 +50,10 @@ bool WriteRegistryInteger(RegistryRoot root, std::string_view path, std::string_
 bool DeleteRegistryTree(RegistryRoot root, std::string_view path) {
   std::wstring key = Wide(path);
   if (key.empty()) return false;  // never the root itself
-  if (RegDeleteTreeW(RootKey(root), key.c_str()) != ERROR_SUCCESS) return false;
-  RegDeleteKeyW(RootKey(root), key.c_str());  // the key itself, where the tree call left it
-  return true;
+  LONG result = RegDeleteTreeW(RootKey(root), key.c_str());
+  if (result == ERROR_SUCCESS) RegDeleteKeyW(RootKey(root), key.c_str());  // the key itself, where the tree call left it
+  SetLastError(static_cast<DWORD>(result));
+  return result == ERROR_SUCCESS;
 }
 
 }  // namespace tol

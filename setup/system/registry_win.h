@@ -9,11 +9,12 @@
 namespace tol {
 
 // False when the key cannot be created or the value not written; the key is closed in
-// every case.
+// every case. The registry's status is left as the thread's last error.
 bool WriteRegistryString(RegistryRoot root, std::string_view path, std::string_view name, std::string_view value);
 bool WriteRegistryInteger(RegistryRoot root, std::string_view path, std::string_view name, std::int32_t value);
 
-// Deletes the key with everything below it; false when it is not there or stays.
+// Deletes the key with everything below it; false when it is not there or stays (the
+// status left as the last error).
 bool DeleteRegistryTree(RegistryRoot root, std::string_view path);
 
 }  // namespace tol

@@ -62,9 +62,10 @@ bool RemovableLinkFolder(const std::string& folder) {
 
 UninstallRun::UninstallRun(MainGlobals& globals, RunView& view) : g_(globals), view_(view) {}
 
-void UninstallRun::Fail(const char* tag, const std::string& path) {
+void UninstallRun::Fail(const char* tag, const char* kind, const std::string& path, const std::string& reason) {
   failureLog_ += std::string(tag) + path + "\r\n";
   ++failureCount_;
+  g_.Log.Failed(kind, path, reason);
 }
 
 void UninstallRun::Run() {
@@ -76,7 +77,8 @@ void UninstallRun::Run() {
 
   // No folder that is to be removed may be the current one. Without it nothing is deleted.
   if (!SetCurrentDirectoryW(Wide(g_.TempFolder).c_str())) {
-    view_.Ask(kNoWorkingFolder, install_texts::kWarningCaption, MB_OK | MB_ICONSTOP);
+    g_.Log.Failed("folder", g_.TempFolder, "no working folder: " + SystemErrorText(GetLastError()));
+    if (!g_.Unattended) view_.Ask(kNoWorkingFolder, install_texts::kWarningCaption, MB_OK | MB_ICONSTOP);
     view_.FinishAndClose();
     return;
   }
@@ -85,17 +87,33 @@ void UninstallRun::Run() {
   failureLog_.clear();
   failureCount_ = 0;
 
+  g_.Log.Step("files");
   DeleteFiles();
+  g_.Log.Step("shortcuts");
   DeleteShortcuts();
+  g_.Log.Step("folders");
   RemoveFolders();
+  g_.Log.Step("registry");
   DeleteRegistryKeys();
   std::string uninstallKey = snapshot.Value("UnSetupRegistryKey", script::kKey, "");
-  if (!RemoveEdgeSlash(uninstallKey, "T").empty()) DeleteRegistryTree(RegistryRoot::LocalMachine, uninstallKey);
-  if (!RemoveDirectoryW(Wide(setupFolder).c_str())) Fail(kTagSetupFolder, setupFolder);
-  if (!DeleteFileW(Wide(g_.ScriptFile).c_str())) Fail(install_texts::kTagFile, g_.ScriptFile);
+  if (!RemoveEdgeSlash(uninstallKey, "T").empty()) {
+    if (DeleteRegistryTree(RegistryRoot::LocalMachine, uninstallKey)) {
+      g_.Log.Item("deleted", "entry", "(Local)" + uninstallKey);
+    } else {
+      g_.Log.Item("skipped", "entry", "(Local)" + uninstallKey, SystemErrorText(GetLastError()));
+    }
+  }
+  g_.Log.Step("setup folder");
+  RemoveFolder(kTagSetupFolder, setupFolder);
+  if (DeleteFileW(Wide(g_.ScriptFile).c_str())) {
+    g_.Log.Item("deleted", "record", g_.ScriptFile);
+  } else {
+    Fail(install_texts::kTagFile, "record", g_.ScriptFile, SystemErrorText(GetLastError()));
+  }
   Report();
   view_.SetStatus(kCompleted);
-  view_.Ask(kCompleted, install_texts::kCompletionCaption, MB_OK | MB_ICONINFORMATION);
+  if (!g_.Unattended) view_.Ask(kCompleted, install_texts::kCompletionCaption, MB_OK | MB_ICONINFORMATION);
+  outcome_ = RunOutcome::Finished;
   view_.FinishAndClose();
 }
 
@@ -104,13 +122,24 @@ void UninstallRun::DeleteFiles() {
   for (std::size_t k = 1; k <= t.FileCount(); ++k) {
     const std::string& path = t.FileTable[k];
     const std::string& option = t.FileOptionTable[k];
-    if (option == ",/L") continue;
-    if (option == ",/C" &&
-        view_.Ask(path + kConfirmDelete, kConfirmCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-      Fail(install_texts::kTagFile, path);
+    if (option == ",/L") {
+      g_.Log.Item("kept", "file", path, "marked to stay");
       continue;
     }
-    if (!DeleteFileRespectingReadOnly(path)) Fail(install_texts::kTagFile, path);
+    if (option == ",/C" && g_.Unattended) {  // nobody to ask: the shared file stays
+      g_.Log.Item("kept", "file", path, "marked to be confirmed; nobody was asked");
+      continue;
+    }
+    if (option == ",/C" &&
+        view_.Ask(path + kConfirmDelete, kConfirmCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      Fail(install_texts::kTagFile, "file", path, "the user chose to keep it");
+      continue;
+    }
+    if (DeleteFileRespectingReadOnly(path)) {
+      g_.Log.Item("deleted", "file", path);
+    } else {
+      Fail(install_texts::kTagFile, "file", path, SystemErrorText(GetLastError()));
+    }
   }
 }
 
@@ -118,20 +147,39 @@ void UninstallRun::DeleteShortcuts() {
   const auto& t = g_.Tables;
   for (std::size_t k = 1; k <= t.ShortcutCount(); ++k) {
     const std::string& link = t.ShortcutTable[k];
-    if (!DeleteFileW(Wide(link).c_str())) Fail(install_texts::kTagShortCut, link);
+    if (DeleteFileW(Wide(link).c_str())) {
+      g_.Log.Item("deleted", "shortcut", link);
+    } else {
+      Fail(install_texts::kTagShortCut, "shortcut", link, SystemErrorText(GetLastError()));
+    }
     std::size_t cut = link.find_last_of('\\');
     std::string folder = cut == std::string::npos ? std::string() : link.substr(0, cut + 1);
     bool startupOrSendTo = link.find("\\ｽﾀｰﾄｱｯﾌﾟ\\") != std::string::npos ||
                            Upper(link).find("\\SENDTO\\") != std::string::npos;
     // Only an emptied program group goes; never a special folder itself.
-    if (!startupOrSendTo && RemovableLinkFolder(folder)) RemoveDirectoryW(Wide(folder).c_str());
+    if (!startupOrSendTo && RemovableLinkFolder(folder) && RemoveDirectoryW(Wide(folder).c_str()))
+      g_.Log.Item("deleted", "folder", folder);
   }
 }
 
 void UninstallRun::RemoveFolders() {
   const auto& t = g_.Tables;
-  for (std::size_t k = 1; k <= t.FolderCount(); ++k)
-    if (!RemoveDirectoryW(Wide(t.FolderTable[k]).c_str())) Fail(install_texts::kTagFolder, t.FolderTable[k]);
+  for (std::size_t k = 1; k <= t.FolderCount(); ++k) RemoveFolder(install_texts::kTagFolder, t.FolderTable[k]);
+}
+
+// A folder goes only when it is empty. Unattended, a folder that still holds files (kept
+// ones, or the user's own) is kept, not a failure: nobody could have done otherwise.
+void UninstallRun::RemoveFolder(const char* tag, const std::string& folder) {
+  if (RemoveDirectoryW(Wide(folder).c_str())) {
+    g_.Log.Item("deleted", "folder", folder);
+    return;
+  }
+  DWORD error = GetLastError();
+  if (g_.Unattended && error == ERROR_DIR_NOT_EMPTY) {
+    g_.Log.Item("kept", "folder", folder, "it still holds files");
+    return;
+  }
+  Fail(tag, "folder", folder, SystemErrorText(error));
 }
 
 void UninstallRun::DeleteRegistryKeys() {
@@ -145,13 +193,20 @@ void UninstallRun::DeleteRegistryKeys() {
     // A root token alone names the root itself: never deleted.
     std::string path = rest;
     while (!path.empty() && path.front() == '\\') path.erase(0, 1);
-    if (!path.empty()) DeleteRegistryTree(root, path);
+    if (path.empty()) {
+      g_.Log.Item("kept", "registry", t.RegistryKeyTable[k], "a root key is never deleted");
+    } else if (DeleteRegistryTree(root, path)) {
+      g_.Log.Item("deleted", "registry", t.RegistryKeyTable[k]);
+    } else {
+      g_.Log.Item("skipped", "registry", t.RegistryKeyTable[k], SystemErrorText(GetLastError()));
+    }
   }
 }
 
 void UninstallRun::Report() {
   if (failureCount_ == 0) return;
   view_.SetStatus(install_texts::kSomeFailed);
+  if (g_.Unattended) return;  // the log holds the details
   if (view_.Ask(kReportQuestion, install_texts::kWarningCaption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
     view_.ShowErrorLog(kReportCaption, failureLog_);
 }

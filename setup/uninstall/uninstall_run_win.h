@@ -16,19 +16,22 @@ class UninstallRun {
 
   const std::string& FailureLog() const { return failureLog_; }
   int FailureCount() const { return failureCount_; }
+  RunOutcome Outcome() const { return outcome_; }
 
  private:
   void DeleteFiles();
   void DeleteShortcuts();
   void RemoveFolders();
+  void RemoveFolder(const char* tag, const std::string& folder);
   void DeleteRegistryKeys();
   void Report();
-  void Fail(const char* tag, const std::string& path);
+  void Fail(const char* tag, const char* kind, const std::string& path, const std::string& reason);
 
   MainGlobals& g_;
   RunView& view_;
   std::string failureLog_;
   int failureCount_ = 0;
+  RunOutcome outcome_ = RunOutcome::NotStarted;
 };
 
 // Whether the folder that held a link may be removed once empty: a program group below

@@ -24,6 +24,21 @@ class Medium {
   toltest::ScratchFolder folder_;
 };
 
+// The sample distribution medium of the repository, put together in a scratch folder as
+// a publisher would: the script and files of sample/, SETUP.EXE, startnote.exe, and the
+// manual compressed as MANUAL.TX_. A medium that is already there (TOL_SAMPLE_MEDIUM, as
+// the run command makes it) is used as it is.
+class SampleMedium {
+ public:
+  SampleMedium();
+  std::string Path(std::string_view name) const;
+  std::string SetupExe() const { return Path("SETUP.EXE"); }
+
+ private:
+  toltest::ScratchFolder folder_;
+  std::string ready_;
+};
+
 // The system's temporary folder, with its final "\".
 std::string TempFolder();
 

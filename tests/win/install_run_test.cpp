@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 
@@ -332,6 +333,69 @@ TEST(InstallRun, FullDiskIsOneFailureLine) {
   EXPECT_EQ(ReadBytes(target + "SMALL.TXT"), "small") << "what was installed stays";
   EXPECT_EQ(ReadBytes(target + "LAST.TXT"), "last");
   EXPECT_TRUE(view.finished);
+}
+
+struct LogLines : tol::LogSink {
+  std::vector<std::string> lines;
+  void Append(std::string_view line) override { lines.emplace_back(line); }
+  bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  bool HasPrefix(const std::string& prefix) const {
+    for (const auto& l : lines)
+      if (l.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+};
+
+TEST(InstallRun, UnattendedAsksNothingPausesNeverAndLogsEveryItem) {
+  Fixture f("[MakeFolder]\nFolder1=(App)\\DATA\n[CopyFile]\nFile1=(App)\\DATA\\A.TXT\nFile2=(App)\\NODIR\\X.TXT\n"
+            "File3=(App)\\README.TX_\nFile4=(App)\\NONE.TXT\nFile5=(App)\\E1.BAT\n[ExecuteFile]\nFile=(App)\\E1.BAT\n");
+  f.medium.Write("A.TXT", "a");
+  f.medium.Write("X.TXT", "x");
+  f.medium.Write("E1.BAT", "@exit 0\r\n");
+  f.CopyLzFixture("README.TX_");
+  f.globals.Unattended = true;
+  LogLines log;
+  f.globals.Log.Attach(&log);
+  tol::InstallChoices choices = f.Choices(false);
+  choices.targetFolder = f.target.File("NEW\\");  // missing: made without a question
+  ScriptedView view;
+  tol::InstallRun run(f.globals, view, choices);
+  run.Run();
+
+  const std::string t = choices.targetFolder;
+  EXPECT_TRUE(view.boxes.empty()) << view.boxes.front().caption;
+  EXPECT_EQ(view.pauses, 0);
+  EXPECT_TRUE(view.finished);
+  EXPECT_EQ(run.Outcome(), tol::RunOutcome::Finished);
+  EXPECT_EQ(run.FailureLog(), "<File> " + t + "NODIR\\X.TXT\r\n");
+  EXPECT_EQ(ReadBytes(t + "DATA\\A.TXT"), "a");
+  EXPECT_TRUE(log.Has("created\tfolder\t" + t));
+  EXPECT_TRUE(log.Has("step\tfolders"));
+  EXPECT_TRUE(log.Has("created\tfolder\t" + t + "DATA\\"));
+  EXPECT_TRUE(log.Has("copied\tfile\t" + t + "DATA\\A.TXT"));
+  EXPECT_TRUE(log.Has("expanded\tfile\t" + t + "README.TXT"));
+  EXPECT_TRUE(log.Has("skipped\tfile\t(App)\\NONE.TXT\tno source file " + f.medium.File("NONE.TXT")));
+  EXPECT_TRUE(log.HasPrefix("failed\tfile\t" + t + "NODIR\\X.TXT\t")) << "with the system's reason";
+  EXPECT_TRUE(log.Has("skipped\topen\t" + t + "E1.BAT\tnot opened in an unattended run"));
+  EXPECT_TRUE(log.Has("written\trecord\t" + t + "UNSETUP.INI"));
+  EXPECT_EQ(f.globals.Log.FailedCount(), 1);
+}
+
+TEST(InstallRun, UnattendedTargetFolderThatCannotBeMade) {
+  Fixture f("[CopyFile]\nFile1=(App)\\A.TXT\n");
+  f.medium.Write("A.TXT", "a");
+  f.globals.Unattended = true;
+  LogLines log;
+  f.globals.Log.Attach(&log);
+  tol::InstallChoices choices = f.Choices();
+  choices.targetFolder = f.target.File("NO\\NEW\\");  // its parent is missing
+  ScriptedView view;
+  tol::InstallRun run(f.globals, view, choices);
+  run.Run();
+  EXPECT_TRUE(view.boxes.empty());
+  EXPECT_EQ(run.Outcome(), tol::RunOutcome::FolderNotMade);
+  EXPECT_EQ(f.target.EntryCount(), 0u);
+  EXPECT_TRUE(log.HasPrefix("failed\tfolder\t" + choices.targetFolder + "\t"));
 }
 
 }  // namespace

@@ -174,8 +174,13 @@ TEST(Registration, RecordAndAddRemoveProgramsEntry) {
 
   const std::string arp = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product;
   EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayName"), product);
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "UninstallString"),
-            in.windows.File("APPUNSET.EXE") + " \"" + t + "UNSETUP.INI\"");
+  const std::string command = in.windows.File("APPUNSET.EXE") + " \"" + t + "UNSETUP.INI\"";
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "UninstallString"), command);
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "QuietUninstallString"), command + " /S");
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "InstallLocation"), t);
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayIcon"), in.windows.File("APPUNSET.EXE"));
+  EXPECT_EQ(RegDword(HKEY_LOCAL_MACHINE, arp, "NoModify"), 1u);
+  EXPECT_EQ(RegDword(HKEY_LOCAL_MACHINE, arp, "NoRepair"), 1u);
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, Wide(arp).c_str());
 
   // A second install into the same folder: old entries first, no doubles, a file keeps

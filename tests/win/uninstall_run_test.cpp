@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 
@@ -149,6 +150,45 @@ TEST(UninstallRun, SpecialFoldersAreNeverRemovedAsLinkFolders) {
     EXPECT_FALSE(tol::RemovableLinkFolder(Special(csidl) + "\\")) << csidl;
   EXPECT_TRUE(tol::RemovableLinkFolder(Special(CSIDL_PROGRAMS) + "\\Product\\"));
   EXPECT_FALSE(tol::RemovableLinkFolder("C:\\Elsewhere\\Product\\"));
+}
+
+struct LogLines : tol::LogSink {
+  std::vector<std::string> lines;
+  void Append(std::string_view line) override { lines.emplace_back(line); }
+};
+
+TEST(UninstallRun, UnattendedKeepsFilesToBeConfirmedAndAsksNothing) {
+  ScratchFolder target, temp;
+  const std::string t = target.File("");
+  for (const char* name : {"A.TXT", "C.DLL", "L.TXT"}) target.Write(name, "x");
+  std::string record = "[SetupFolder]\nFolder=" + t + "\n[DeleteFile]\nFile1=" + t + "A.TXT\nFile2=" + t +
+                       "C.DLL,/C\nFile3=" + t + "L.TXT,/L\nFile4=" + t + "GONE.TXT\n";
+  std::string copy = temp.Write("UNSETUP.INI", toltest::ShiftJisLines(record));
+  tol::MainGlobals g;
+  g.ScriptFile = copy;
+  g.TempFolder = temp.File("");
+  g.WindowsFolder = "C:\\windows";
+  g.SystemFolder = "C:\\windows\\system32";
+  g.Unattended = true;
+  LogLines log;
+  g.Log.Attach(&log);
+  AnsweringView view;
+  tol::UninstallRun run(g, view);
+  run.Run();
+  EXPECT_TRUE(view.captions.empty());
+  EXPECT_EQ(run.Outcome(), tol::RunOutcome::Finished);
+  // Neither the kept files nor the folder that still holds them are failures; the missing file is.
+  EXPECT_EQ(run.FailureLog(), "<File> " + t + "GONE.TXT\r\n");
+  EXPECT_FALSE(Exists(t + "A.TXT"));
+  EXPECT_TRUE(Exists(t + "C.DLL") && Exists(t + "L.TXT"));
+  auto has = [&](const std::string& line) { return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end(); };
+  EXPECT_TRUE(has("deleted\tfile\t" + t + "A.TXT"));
+  EXPECT_TRUE(has("kept\tfile\t" + t + "C.DLL\tmarked to be confirmed; nobody was asked"));
+  EXPECT_TRUE(has("kept\tfile\t" + t + "L.TXT\tmarked to stay"));
+  EXPECT_TRUE(has("deleted\trecord\t" + copy));
+  EXPECT_TRUE(has("kept\tfolder\t" + t + "\tit still holds files"));
+  EXPECT_EQ(g.Log.Kept(), 3);
+  EXPECT_EQ(g.Log.FailedCount(), 1);
 }
 
 }  // namespace

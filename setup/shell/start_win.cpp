@@ -1,0 +1,34 @@
+#include "setup/shell/start_win.h"
+
+#include "setup/script/pathedge.h"
+#include "setup/script/script_keys.h"
+#include "setup/shell/texts.h"
+#include "setup/system/files_win.h"
+
+namespace tol {
+
+bool PrepareScript(MainGlobals& globals, const std::string& argument) {
+  globals.SourceFolder = ProgramFolder();
+  globals.TempFolder = SystemTempFolder();
+  if (globals.TempFolder.empty()) globals.TempFolder = globals.SourceFolder;
+  globals.ScriptFile = JoinPath(globals.SourceFolder, script::kScriptFileName);
+  if (FileNamePart(argument) != script::kRecordFileName) return true;
+  globals.ScriptFile = JoinPath(globals.TempFolder, script::kRecordFileName);
+  return CopyFileReplacing(argument, globals.ScriptFile);
+}
+
+bool UninstallScript(const MainGlobals& globals) {
+  return FileNamePart(globals.ScriptFile) == script::kRecordFileName;
+}
+
+std::string FindSystemFolders(MainGlobals& globals) {
+  std::string errors;
+  globals.WindowsFolder = SystemWindowsFolder();
+  if (globals.WindowsFolder.empty()) errors += std::string(texts::kNoWindowsFolder) + '\r';
+  globals.SystemFolder = SystemSystemFolder();
+  if (globals.SystemFolder.empty()) errors += std::string(texts::kNoSystemFolder) + '\r';
+  globals.ProgramFilesFolder = ProgramFilesFrom(globals.WindowsFolder);
+  return errors;
+}
+
+}  // namespace tol

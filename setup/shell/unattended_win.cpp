@@ -1,0 +1,110 @@
+#include "setup/shell/unattended_win.h"
+
+#include <windows.h>
+
+#include <exception>
+
+#include "setup/install/install_run_win.h"
+#include "setup/script/profile.h"
+#include "setup/script/script_keys.h"
+#include "setup/shell/start_win.h"
+#include "setup/shell/texts.h"
+#include "setup/system/files_win.h"
+#include "setup/uninstall/uninstall_run_win.h"
+
+namespace tol {
+namespace {
+
+// A view that shows nothing. The runs ask nothing when unattended; should a box still
+// come, its text goes to the log and it gets the answer that changes nothing.
+class SilentRunView : public RunView {
+ public:
+  explicit SilentRunView(RunLog& log) : log_(log) {}
+  void SetStatus(const std::string&) override {}
+  int Ask(const std::string& text, const std::string& caption, unsigned flags) override {
+    log_.Message(caption + ": " + text);
+    return (flags & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+  }
+  void ShowErrorLog(const std::string&, const std::string&) override {}
+  void ShowProgressFrame(bool) override {}
+  void SetProgress(int) override {}
+  void Pause(int) override {}
+  void* OwnerWindow() override { return nullptr; }
+  void FinishAndClose() override {}
+
+ private:
+  RunLog& log_;
+};
+
+int ExitCodeOf(RunOutcome outcome, int failures) {
+  switch (outcome) {
+    case RunOutcome::Finished:
+      return failures > 0 ? kExitFailures : kExitSuccess;
+    case RunOutcome::FolderNotMade:
+      return kExitFolderNotMade;
+    case RunOutcome::Stopped:
+    case RunOutcome::NotStarted:
+      break;
+  }
+  return kExitNotStarted;
+}
+
+}  // namespace
+
+const char* OutcomeText(int exitCode) {
+  switch (exitCode) {
+    case kExitSuccess:
+      return "finished";
+    case kExitNotStarted:
+      return "not started";
+    case kExitFolderNotMade:
+      return "stopped, the target folder could not be created";
+    case kExitFailures:
+      return "finished with failures";
+    case kExitAlreadyRunning:
+      return "not started, another copy is running";
+  }
+  return "ended";
+}
+
+int RunUnattended(MainGlobals& g, const std::string& argument, const Switches& switches) {
+  g.Unattended = true;
+  const bool copied = PrepareScript(g, argument);
+  const bool uninstall = UninstallScript(g);
+  g.Log.Step(std::string(uninstall ? "uninstall" : "install") + " unattended, script " + g.ScriptFile);
+  if (!copied || !FileExists(g.ScriptFile)) {
+    g.Log.Failed("script", uninstall ? argument : g.ScriptFile, texts::kScriptMissing);
+    return kExitNotStarted;
+  }
+  if (std::string errors = FindSystemFolders(g); !errors.empty()) {
+    g.Log.Failed("system", "", errors);
+    if (uninstall) DeleteFileAt(g.ScriptFile);
+    return kExitNotStarted;
+  }
+  g.SetupTitle = ReadProfile(script::kTitle, script::kSetup, script::kDefaultTitle, g.ScriptFile);
+  g.UnSetupTitle = ReadProfile(script::kTitle, script::kUnSetup, g.SetupTitle, g.ScriptFile);
+  g.Tables.Clear();
+
+  SilentRunView view(g.Log);
+  try {
+    if (uninstall) {
+      UninstallRun run(g, view);
+      run.Run();
+      if (run.Outcome() != RunOutcome::Finished) DeleteFileAt(g.ScriptFile);  // the record's copy
+      return ExitCodeOf(run.Outcome(), run.FailureCount());
+    }
+    InstallChoices choices;
+    choices.targetFolder = switches.folder.value_or(DefaultTargetFolder(
+        g, ReadProfile(script::kDefaultFolder, script::kFolder, script::kDefaultTargetFolder, g.ScriptFile)));
+    choices.overwriteAll = true;
+    choices.desktop = choices.startMenu = choices.startup = choices.sendTo = true;
+    InstallRun run(g, view, choices);
+    run.Run();
+    return ExitCodeOf(run.Outcome(), run.FailureCount());
+  } catch (const std::exception& e) {
+    g.Log.Failed("run", "", e.what());
+    return kExitFailures;
+  }
+}
+
+}  // namespace tol

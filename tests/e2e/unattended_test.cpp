@@ -1,0 +1,242 @@
+// Unattended runs of the real program: no window ever appears, the exit code tells the
+// outcome, the log tells the steps, and the Add/Remove Programs entry's quiet command
+// removes the product.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/testfiles.h"
+#include "e2e/driver.h"
+#include "e2e/medium.h"
+#include "e2e/scenario.h"
+#include "win/system_probe.h"
+#include "win/wide.h"
+
+namespace {
+
+constexpr int kWait = 60000;
+using toltest::Exists;
+using toltest::KeyExists;
+using toltest::RegString;
+using toltest::Special;
+using toltest::Wide;
+
+const std::string kArp = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+struct Ended {
+  bool exited = false;
+  DWORD code = 99;
+  bool windowSeen = false;
+};
+
+// Waits for the program's end, looking all the while for a visible window of its own.
+Ended WaitWithoutWindows(e2e::Process& p) {
+  Ended e;
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < static_cast<DWORD>(kWait)) {
+    if (!e2e::TopWindows(p.Id(), true).empty()) e.windowSeen = true;
+    if (p.WaitExit(20, &e.code)) {
+      e.exited = true;
+      break;
+    }
+  }
+  return e;
+}
+
+Ended RunUnattended(const std::string& exe, const std::vector<std::string>& args) {
+  e2e::Process p = e2e::Process::Start(exe, args);
+  return WaitWithoutWindows(p);
+}
+
+// The log's lines, without its byte-order mark and line ends.
+std::vector<std::string> LogLines(const std::string& path) {
+  std::string bytes = toltest::ReadBytes(path);
+  EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF") << path;
+  std::vector<std::string> lines;
+  std::size_t pos = bytes.size() >= 3 ? 3 : bytes.size();
+  while (pos < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", pos);
+    if (end == std::string::npos) end = bytes.size();
+    lines.push_back(bytes.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return lines;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(Unattended, SampleMediumInstallAndQuietUninstall) {
+  scenario::SampleMedium medium;
+  toltest::ScratchFolder logs;
+  const std::string target = "C:\\Tol Unattended " + std::to_string(GetTickCount()) + "\\";
+  const std::string log = logs.File("install.log");
+  Ended install = RunUnattended(medium.SetupExe(), {"/S", "/D=" + target, "/LOG=" + log});
+  ASSERT_TRUE(install.exited);
+  EXPECT_FALSE(install.windowSeen);
+  EXPECT_EQ(install.code, 0u);
+
+  for (const char* file : {"startnote.exe", "MANUAL.TXT", "README.TXT", "DATA\\SAMPLE.TXT", "DATA\\USER\\MYRTE.INI"})
+    EXPECT_TRUE(Exists(target + file)) << file;
+  const std::string desktopLink = Special(CSIDL_DESKTOPDIRECTORY) + "\\ミルテ.lnk";
+  const std::string group = Special(CSIDL_PROGRAMS) + "\\ミルテ";
+  EXPECT_TRUE(Exists(desktopLink));
+  EXPECT_TRUE(Exists(group + "\\ミルテの説明書.lnk"));
+  EXPECT_EQ(RegString(HKEY_CURRENT_USER, "Software\\Myrte\\Settings", "Version"), "1.0");
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Myrte", "Edition"), "見本");
+
+  std::vector<std::string> lines = LogLines(log);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "step\tinstall unattended, script " + medium.Path("SETUP.INI"));
+  EXPECT_TRUE(Contains(lines, "expanded\tfile\t" + target + "MANUAL.TXT"));
+  EXPECT_TRUE(Contains(lines, "linked\tshortcut\t" + desktopLink + "\t" + target + "startnote.exe"));
+  EXPECT_TRUE(Contains(lines, "written\tregistry\t(Cuser)\\Software\\Myrte\\Settings StartCount"));
+  EXPECT_TRUE(Contains(lines, "skipped\topen\t" + target + "startnote.exe\tnot opened in an unattended run"));
+  EXPECT_EQ(lines.back(), "summary\tinstall finished: 17 done, 0 failed, 0 kept; exit code 0");
+
+  // The entry, and its quiet command run exactly as the registry holds it.
+  const std::string arp = kArp + "Myrte";
+  const std::string uninstaller = Special(CSIDL_WINDOWS) + "\\APPUNSET.EXE";
+  const std::string command = RegString(HKEY_LOCAL_MACHINE, arp, "UninstallString");
+  const std::string quiet = RegString(HKEY_LOCAL_MACHINE, arp, "QuietUninstallString");
+  EXPECT_EQ(command, uninstaller + " \"" + target + "UNSETUP.INI\"");
+  EXPECT_EQ(quiet, command + " /S");
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "InstallLocation"), target);
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayIcon"), uninstaller);
+  {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::wstring line = Wide(quiet);
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    CloseHandle(pi.hThread);
+    bool windowSeen = false;
+    DWORD start = GetTickCount();
+    while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT && GetTickCount() - start < kWait)
+      if (!e2e::TopWindows(pi.dwProcessId, true).empty()) windowSeen = true;
+    DWORD code = 99;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    EXPECT_FALSE(windowSeen);
+    EXPECT_EQ(code, 0u) << "kept files and the folders that hold them are no failure";
+  }
+  for (const char* gone : {"startnote.exe", "MANUAL.TXT", "README.TXT", "UNSETUP.INI"})
+    EXPECT_FALSE(Exists(target + gone)) << gone;
+  EXPECT_TRUE(Exists(target + "DATA\\SAMPLE.TXT")) << "to be confirmed: nobody was asked, so it stays";
+  EXPECT_TRUE(Exists(target + "DATA\\USER\\MYRTE.INI")) << "marked to stay";
+  EXPECT_FALSE(Exists(desktopLink));
+  EXPECT_FALSE(Exists(group));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Myrte"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Myrte"));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp));
+  std::filesystem::remove_all(Wide(target));
+}
+
+TEST(Unattended, ExitCodes) {
+  struct Case {
+    const char* what;
+    bool script;          // the medium holds SETUP.INI
+    std::string folder;   // /D= (relative to a scratch folder); "" for none
+    std::vector<std::string> extra;
+    bool failingFile;     // the script names a file whose folder is never made
+    bool logFolderMissing;
+    DWORD code;
+    const char* logHas;   // a line start the log must hold; nullptr: no log is expected
+  };
+  const Case cases[] = {
+      {"success", true, "OK\\", {}, false, false, 0, "summary\tinstall finished: "},
+      {"no script", false, "OK\\", {}, false, false, 1, "failed\tscript\t"},
+      {"folder not made", true, "NO\\NEW\\", {}, false, false, 3, "failed\tfolder\t"},
+      {"failures", true, "OK\\", {}, true, false, 4, "failed\tfile\t"},
+      {"unknown switch", true, "OK\\", {"/Q"}, false, false, 1, "message\t知らないスイッチです：/Q"},
+      {"empty /D=", true, "", {"/D="}, false, false, 1, "message\t/D= "},
+      {"log folder missing", true, "OK\\", {}, false, true, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scenario::Medium medium;
+    toltest::ScratchFolder scratch;
+    if (c.script)
+      medium.WriteScript(std::string("[CopyFile]\nFile1=(App)\\A.TXT\n") +
+                         (c.failingFile ? "File2=(App)\\NODIR\\B.TXT\n" : ""));
+    medium.WriteText("A.TXT", "a");
+    medium.WriteText("B.TXT", "b");
+    const std::string log = c.logFolderMissing ? scratch.File("missing\\run.log") : scratch.File("run.log");
+    std::vector<std::string> args = {"/S", "/LOG=" + log};
+    if (!c.folder.empty()) args.push_back("/D=" + scratch.File(c.folder));
+    for (const auto& a : c.extra) args.push_back(a);
+    Ended e = RunUnattended(medium.SetupExe(), args);
+    ASSERT_TRUE(e.exited);
+    EXPECT_FALSE(e.windowSeen);
+    EXPECT_EQ(e.code, c.code);
+    if (!c.logHas) {
+      EXPECT_FALSE(Exists(log));
+      continue;
+    }
+    std::vector<std::string> lines = LogLines(log);
+    bool found = false;
+    for (const auto& l : lines) found = found || l.rfind(c.logHas, 0) == 0;
+    EXPECT_TRUE(found) << c.logHas;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().substr(0, 8), "summary\t");
+    EXPECT_NE(lines.back().find("exit code " + std::to_string(c.code)), std::string::npos) << lines.back();
+  }
+}
+
+TEST(Unattended, AnotherCopyRunning) {
+  scenario::Medium first, second;
+  first.WriteScript("[Title]\nSetup=TolFirst\n");
+  second.WriteScript("[Title]\nSetup=TolSecond\n");
+  e2e::Process running = e2e::Process::Start(first.SetupExe(), {});
+  ASSERT_TRUE(e2e::WaitForWindow(running.Id(), "TolForm", "TolFirst", kWait).has_value());
+  Ended e = RunUnattended(second.SetupExe(), {"/S"});
+  EXPECT_TRUE(e.exited);
+  EXPECT_FALSE(e.windowSeen);
+  EXPECT_EQ(e.code, 5u);
+  running.Kill();
+}
+
+TEST(Unattended, WithTheWindowBadSwitchesAreShownAndTheFolderIsOffered) {
+  scenario::Medium medium;
+  medium.WriteScript("[Title]\nSetup=TolSwitches\n");
+  {
+    e2e::Process p = e2e::Process::Start(medium.SetupExe(), {"/X"});
+    auto box = e2e::WaitForMessageBox(p.Id(), kWait);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->caption, "Tollik");
+    EXPECT_EQ(box->text, std::string("知らないスイッチです：/X\r\n\r\n") + "SETUP.EXE [/S] [/D=<フォルダ>] [/LOG=<ファイル>]");
+    ASSERT_TRUE(e2e::AnswerMessageBox(*box, IDOK));
+    DWORD code = 99;
+    ASSERT_TRUE(p.WaitExit(kWait, &code));
+    EXPECT_EQ(code, 1u);
+  }
+  toltest::ScratchFolder scratch;
+  const std::string log = scratch.File("window.log");
+  e2e::Process p = e2e::Process::Start(medium.SetupExe(), {"/D=C:\\Tol Offered", "/LOG=" + log});
+  auto main = e2e::WaitForWindow(
+      p.Id(), [](HWND h) { return IsWindowVisible(h) && e2e::ClassName(h) == "TolForm" && e2e::WindowText(h) == "TolSwitches"; },
+      kWait);
+  ASSERT_TRUE(main.has_value());
+  std::optional<e2e::Control> end;
+  ASSERT_TRUE(e2e::WaitUntil([&] { return (end = e2e::FindChild(*main, "Button", "セットアップ終了(&E)")) && end->enabled; }, kWait));
+  EXPECT_TRUE(e2e::FindChild(*main, "Edit", "C:\\Tol Offered\\").has_value());
+  ASSERT_TRUE(e2e::Click(end->hwnd));
+  auto box = e2e::WaitForMessageBox(p.Id(), kWait);
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->caption, "終了確認");
+  ASSERT_TRUE(e2e::AnswerMessageBox(*box, IDYES));
+  DWORD code = 99;
+  ASSERT_TRUE(p.WaitExit(kWait, &code));
+  EXPECT_EQ(code, 0u);
+  std::vector<std::string> lines = LogLines(log);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "step\tinstall with the window, script " + medium.Path("SETUP.INI"));
+  EXPECT_EQ(lines[1], "summary\tinstall window closed: 0 done, 0 failed, 0 kept; exit code 0");
+}
+
+}  // namespace
