@@ -12,6 +12,9 @@
 //                    time to ready)
 //   --timeout <s>    give up after that many seconds (default 600): the processes are
 //                    ended and the exit code is 124
+//   --leave <name>   a started process of that program file name (a program that the
+//                    installer opens at its end) is not waited for and not measured; it
+//                    is ended once the others have ended (may repeat)
 // Prints key=value lines: wall_s, ready_s (when asked), exit (the first process's code),
 // peak_kb and peak_process (the largest peak working set of any of the processes, the
 // console host left out), processes (how many were seen) and a line process=name:kb for
@@ -40,6 +43,7 @@ constexpr int kPollMs = 5;
 struct Options {
   std::vector<std::string> readyTexts;
   std::vector<int> readyIds;
+  std::vector<std::string> leave;
   bool endAtReady = false;
   double timeoutSeconds = 600;
   std::string commandLine;
@@ -77,6 +81,10 @@ std::optional<Options> Parse(int argc, wchar_t** argv) {
       auto v = next();
       if (!v) return std::nullopt;
       o.readyIds.push_back(std::stoi(*v));
+    } else if (a == "--leave") {
+      auto v = next();
+      if (!v) return std::nullopt;
+      o.leave.push_back(*v);
     } else if (a == "--end-at-ready") {
       o.endAtReady = true;
     } else if (a == "--timeout") {
@@ -126,10 +134,25 @@ std::vector<DWORD> JobProcesses(HANDLE job, std::map<DWORD, Seen>& seen) {
   return result;
 }
 
-DWORD ActiveProcesses(HANDLE job) {
-  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
-  if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr)) return 0;
-  return info.ActiveProcesses;
+bool Left(const Options& o, const std::string& name) {
+  for (const auto& l : o.leave)
+    if (_stricmp(l.c_str(), name.c_str()) == 0) return true;
+  return false;
+}
+
+// Whether a process of the job other than those left alone still runs.
+bool OthersRunning(HANDLE job, std::map<DWORD, Seen>& seen, const Options& o, bool* leftRunning) {
+  bool running = false;
+  for (DWORD pid : JobProcesses(job, seen)) {
+    HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (p == nullptr) continue;
+    if (WaitForSingleObject(p, 0) == WAIT_TIMEOUT) {
+      if (Left(o, seen[pid].name)) *leftRunning = true;
+      else running = true;
+    }
+    CloseHandle(p);
+  }
+  return running;
 }
 
 // Samples the peak working set of each process of the job.
@@ -182,7 +205,7 @@ int main() {
   std::optional<Options> options = Parse(argc, argv);
   if (!options) {
     std::fprintf(stderr,
-                 "usage: bench_launch [--ready text]... [--ready-id n]... [--end-at-ready] [--timeout s] "
+                 "usage: bench_launch [--ready text]... [--ready-id n]... [--end-at-ready] [--timeout s] [--leave name]... "
                  "(-- program [arguments...] | --line command-line)\n");
     return 2;
   }
@@ -225,19 +248,10 @@ int main() {
         TerminateJobObject(job, 0);
       }
     }
-    bool mainEnded = WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0;
-    if (mainEnded && ActiveProcesses(job) == 0) {
-      // The platform may count no processes at all: then the processes seen are checked.
-      bool anyLeft = false;
-      for (DWORD pid : JobProcesses(job, seen)) {
-        if (pid == info.dwProcessId) continue;
-        HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid);
-        if (p != nullptr) {
-          anyLeft = anyLeft || WaitForSingleObject(p, 0) == WAIT_TIMEOUT;
-          CloseHandle(p);
-        }
-      }
-      if (!anyLeft) break;
+    bool leftRunning = false;
+    if (WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0 && !OthersRunning(job, seen, o, &leftRunning)) {
+      if (leftRunning) TerminateJobObject(job, 0);
+      break;
     }
     if (Now() - start > o.timeoutSeconds) {
       timedOut = true;
@@ -255,7 +269,7 @@ int main() {
   // The console host that the platform starts for a console program is not the program's.
   const Seen* largest = nullptr;
   for (const auto& [pid, s] : seen) {
-    if (_stricmp(s.name.c_str(), "conhost.exe") == 0) continue;
+    if (_stricmp(s.name.c_str(), "conhost.exe") == 0 || Left(o, s.name)) continue;
     if (largest == nullptr || s.peak > largest->peak) largest = &s;
   }
   static const Seen none;

@@ -15,6 +15,7 @@ never meet.
 import hashlib
 import json
 import os
+import subprocess
 import sys
 import uuid
 
@@ -67,7 +68,21 @@ def below_app(path):
     return path[5:].strip("\\")
 
 
-def plan_for(medium):
+def expand(packed, out_dir):
+    """Expands an LZ-compressed file of the medium with Debian's msexpand."""
+    with open(packed, "rb") as f:
+        header = f.read(14)
+    name = os.path.basename(packed)
+    expanded = (name[:-1] + chr(header[9])).upper() if len(header) == 14 and header[9] else name
+    folder = os.path.join(out_dir, "expanded")
+    os.makedirs(folder, exist_ok=True)
+    target = os.path.join(folder, expanded)
+    with open(packed, "rb") as src, open(target, "wb") as dst:
+        subprocess.run(["msexpand"], stdin=src, stdout=dst, check=True)
+    return target, expanded
+
+
+def plan_for(medium, out_dir):
     ini = read_profile(os.path.join(medium, "SETUP.INI"))
     title = ini.get("title", {})
     setup_title = title.get("setup", "Tollik")
@@ -82,12 +97,19 @@ def plan_for(medium):
     folders = [rel for _, v in numbered(ini.get("makefolder", {}), "folder", 20) if (rel := below_app(v))]
     files = []
     for _, value in numbered(ini.get("copyfile", {}), "file", 99):
-        destination = value.split(",", 1)[0]
+        destination, _, option = value.partition(",")
         rel = below_app(destination)
-        source = os.path.join(medium, destination.replace("\\", "/").split("/")[-1])
-        if rel is None or rel.endswith("_") or not os.path.isfile(source):
-            continue  # setup skips a missing source too; compressed sources are ours alone
-        files.append({"rel": rel, "source": os.path.abspath(source), "bytes": os.path.getsize(source)})
+        name = destination.replace("\\", "/").split("/")[-1]
+        source = os.path.join(medium, name)
+        if rel is None or not os.path.isfile(source):
+            continue  # setup skips a missing source too
+        if rel.endswith("_"):
+            # A compressed file: the peers install the expanded file, under the name that
+            # setup gives it (the replaced last character from the header, upper case).
+            source, expanded = expand(source, out_dir)
+            rel = rel[: -len(name)] + expanded
+        files.append({"rel": rel, "source": os.path.abspath(source), "bytes": os.path.getsize(source),
+                      "option": ("," + option[:2]).upper() if option else ""})
     shortcuts = []
     shortcut_section = ini.get("shortcut", {})
     for n, make in numbered(shortcut_section, "make", 20):
@@ -128,6 +150,8 @@ def plan_for(medium):
         "title": setup_title,
         "key_name": key_name,
         "readme": os.path.abspath(os.path.join(medium, readme)) if readme else "",
+        # The program that the window's run opens at its end (the silent runs open nothing).
+        "execute": ini.get("executefile", {}).get("file", "").split("\\")[-1],
         "folders": folders,
         "files": files,
         "payload_bytes": sum(f["bytes"] for f in files),
@@ -190,7 +214,13 @@ def nsis_script(plan, out_dir):
         "Section Uninstall",
     ]
     for f in plan["files"]:
-        lines.append(f'  Delete "$INSTDIR\\{esc(f["rel"])}"')
+        path = f'$INSTDIR\\{esc(f["rel"])}'
+        if f["option"] == ",/L":
+            continue  # left in place, as setup leaves it
+        if f["option"] == ",/C":
+            # Asked first, as setup asks; a silent uninstall keeps it, as setup's does.
+            lines.append(f'  MessageBox MB_YESNO|MB_ICONQUESTION "{path}$\\r$\\rDelete this file?" /SD IDNO IDNO +2')
+        lines.append(f'  Delete "{path}"')
     for s, link in links:
         lines.append(f'  Delete "{link}"')
         if s["place"] == "programs" and "\\" in s["name"]:
@@ -240,6 +270,9 @@ def msi_source(plan, out_dir):
             emit(sub, indent + "  ")
             out.append(f"{indent}</Directory>")
 
+    # wixl 0.101 loses texts outside ASCII (or crashes on them): such a name becomes the
+    # product's key name, such a value a plain ASCII text.
+    ascii_or = lambda text, fallback: text if text.isascii() else (fallback if fallback.isascii() else "Product")
     # Components: one per file (its key path), one per made folder, one for the rest.
     per_dir = {}
     for i, f in enumerate(plan["files"], 1):
@@ -247,7 +280,7 @@ def msi_source(plan, out_dir):
         name = f["rel"].rsplit("\\", 1)[-1]
         per_dir.setdefault(d, []).append(
             f'<Component Id="c{i}" Guid={a(code("file" + f["rel"]))} Win64="yes">'
-            f'<File Id="f{i}" Name={a(name)} Source={a(f["source"])} KeyPath="yes"/></Component>')
+            f'<File Id="f{i}" Name={a(name)} Source={a(os.path.relpath(f["source"], out_dir))} KeyPath="yes"/></Component>')
         components.append(f"c{i}")
     for i, rel in enumerate(plan["folders"], 1):
         per_dir.setdefault(rel, []).append(
@@ -260,14 +293,11 @@ def msi_source(plan, out_dir):
     rest = [f'<Component Id="rest" Guid={a(code("rest"))} Win64="yes">', "  <CreateFolder/>", keypath("Installed")]
     for v in plan["values"]:
         rest.append(f'  <RegistryValue Root={a(v["root"])} Key={a(v["key"])} Name={a(v["name"])} '
-                    f'Type={a(v["type"])} Value={a(v["data"])}/>')
+                    f'Type={a(v["type"])} Value={a(ascii_or(v["data"], "non-ASCII text"))}/>')
     rest.append("</Component>")
     per_dir.setdefault("", []).extend(rest)
     components.append("rest")
     # A shortcut in a group gets a component in that group, which removes the group on uninstall.
-    # wixl 0.101 loses names outside ASCII (or crashes on them): such a name becomes the
-    # product's key name.
-    ascii_or = lambda text, fallback: text if text.isascii() else (fallback if fallback.isascii() else "Product")
     groups = {}
     links = []
     for i, s in enumerate(plan["shortcuts"], 1):
@@ -327,7 +357,7 @@ def main():
         raise SystemExit("usage: peers.py <medium folder> <output folder>")
     medium, out_dir = (os.path.abspath(p) for p in sys.argv[1:])
     os.makedirs(out_dir, exist_ok=True)
-    plan = plan_for(medium)
+    plan = plan_for(medium, out_dir)
     with open(os.path.join(out_dir, "installer.nsi"), "w", encoding="utf-8-sig") as f:
         f.write(nsis_script(plan, out_dir))
     wxs, product_code = msi_source(plan, out_dir)

@@ -1,26 +1,344 @@
 #!/usr/bin/env bash
-# Benchmark of the install run under Wine: a medium of 99 files (one of 200 MB), the
-# run's wall time against its fixed pauses plus a plain copy loop. Prints a table and
-# fails when the overhead is over 5 %. Not part of the test command (it takes a minute).
+# Benchmark of setup against two peer installers, NSIS (amd64, silent with /S) and an MSI
+# package built with wixl (msiexec /qn), on the same payloads under the same Wine prefix:
+# the sample medium and a medium of 99 files, one of 200 MB. Measures program size,
+# start to the first ready window, install and uninstall times, peak memory and the
+# compressor's throughput against mscompress. Prints a Markdown table with a pass or fail
+# for each target and draws build/bench/bench.png.
+#
+# Fails only when the install run's overhead over its fixed pauses plus a plain copy is
+# above 5 % (on the large medium), or when a measurement could not be made; a missed
+# target is reported, not fatal.
+#
+# Options: --publish  also copy the chart to docs/bench.png and the table into README.md
+# Environment: TOL_BENCH_REPEAT    runs of each measurement on the sample medium (default 5;
+#                                  the median counts; the large medium runs once)
+#              TOL_BENCH_PAYLOADS  which payloads (default "sample big"; the compressors run
+#                                  only with big)
+#              TOL_BENCH_DISPLAY   X display number to use (else a free one is found)
+# Everything it makes stays under build/bench and its Wine prefix build/wine-bench.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-scripts/deps.sh
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target install_bench
+publish=0
+for arg in "$@"; do
+  case $arg in
+    --publish) publish=1 ;;
+    *) echo "usage: bench/run.sh [--publish]" >&2; exit 2 ;;
+  esac
+done
+repeat=${TOL_BENCH_REPEAT:-5}
+payloads=${TOL_BENCH_PAYLOADS:-sample big}
+wants() { [[ " $payloads " == *" $1 "* ]]; }
 
-medium="$root/build/bench/medium"
-if [ ! -f "$medium/SETUP.INI" ]; then
-  rm -rf "$medium"
-  mkdir -p "$medium"
-  {
-    printf '[CopyFile]\r\n'
-    printf 'File1=(App)\\BIG.BIN\r\n'
-    for i in $(seq 2 99); do printf 'File%d=(App)\\FILE%02d.DAT\r\n' "$i" "$i"; done
-  } > "$medium/SETUP.INI"
-  head -c $((200 * 1024 * 1024)) /dev/urandom > "$medium/BIG.BIN"
-  for i in $(seq 2 99); do head -c 65536 /dev/urandom > "$medium/FILE$(printf %02d "$i").DAT"; done
+# --- packages: the project's own, then the bench's peers and chart tool, when missing
+scripts/deps.sh
+bench_packages=(nsis wixl gnuplot-nox)
+missing=()
+for p in "${bench_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# --- builds: the programs and the bench's helpers for Windows, the compressor natively
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 --target setup startnote install_bench bench_launch
+# The native preset is a sanitizer build; the compressor is timed as a publisher runs it.
+cmake -S . -B build/bench/native-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/bench/native-release -j2 --target setupcompress
+
+out="$root/build/bench"
+results="$out/results.txt"
+mkdir -p "$out"
+: >"$results"
+record() { printf '%s=%s\n' "$1" "$2" >>"$results"; }
+log() { printf '\n== %s\n' "$*"; }
+
+# The program as a publisher ships it: without its debugging information.
+x86_64-w64-mingw32-strip -o "$out/SETUP.EXE" build/win64/setup/setup.exe
+x86_64-w64-mingw32-strip -o "$out/startnote.exe" build/win64/startnote/startnote.exe
+record size.setup_built "$(stat -c %s build/win64/setup/setup.exe)"
+record size.setup_shipped "$(stat -c %s "$out/SETUP.EXE")"
+# The stub that makensis puts in front of an amd64 Unicode installer without compression.
+record size.nsis_stub "$(stat -c %s /usr/share/nsis/Stubs/zlib-amd64-unicode)"
+
+# --- the payloads
+# The sample medium, put together as a publisher would (scripts/make-medium.sh).
+sample="$out/sample-medium"
+scripts/make-medium.sh "$out/SETUP.EXE" "$out/startnote.exe" \
+  build/bench/native-release/tools/compress/setupcompress "$sample" >/dev/null
+
+# A medium of 99 files, one of 200 MB; its data is made once and kept.
+big="$out/medium"
+if wants big; then
+mkdir -p "$big"
+if [ ! -f "$big/BIG.BIN" ] || [ "$(stat -c %s "$big/BIG.BIN")" -ne $((200 * 1024 * 1024)) ]; then
+  head -c $((200 * 1024 * 1024)) /dev/urandom >"$big/BIG.BIN"
+  for i in $(seq 2 99); do head -c 65536 /dev/urandom >"$big/FILE$(printf %02d "$i").DAT"; done
+fi
+{
+  printf '[Title]\r\nSetup=TolBench\r\nUnSetupKey=TolBench\r\n'
+  printf '[DefaultFolder]\r\nFolder=(Prg)\\TolBench\r\n'
+  printf '[CopyFile]\r\nFile1=(App)\\BIG.BIN\r\n'
+  for i in $(seq 2 99); do printf 'File%d=(App)\\FILE%02d.DAT\r\n' "$i" "$i"; done
+  printf '[ShortCut]\r\nMake1=(App)\\FILE02.DAT\r\nName1=(Dsk)\\TolBench\r\n'
+  printf 'Make2=(App)\\FILE02.DAT\r\nName2=(Sta)\\TolBench\\TolBench\r\n'
+  printf '[Registry]\r\nKey1=(Cuser)\\Software\\TolBench\r\nName1=Files\r\nValue1=(Int)99\r\n'
+  printf '[DeleteRegistry]\r\nKey1=(Cuser)Software\\TolBench\r\n'
+} >"$big/SETUP.INI"
+cp "$out/SETUP.EXE" "$big/SETUP.EXE"
+fi
+
+# The peers' installers, remade only when their script or payload changed.
+build_peers() {  # build_peers <medium> <folder>
+  local medium=$1 dir=$2 stamp
+  python3 bench/peers.py "$medium" "$dir"
+  stamp=$(cat "$dir/installer.nsi" "$dir/product.wxs" | sha1sum | cut -c1-40)
+  if [ ! -f "$dir/setup-nsis.exe" ] || [ ! -f "$dir/product.msi" ] || [ "$(cat "$dir/stamp" 2>/dev/null)" != "$stamp" ]; then
+    rm -f "$dir/stamp"
+    makensis -V2 "$dir/installer.nsi" >/dev/null
+    # wixl warns on stderr about attributes it does not know; its result is checked by the runs.
+    # Its sources are named relative to the package's folder (wixl takes no absolute ones).
+    (cd "$dir" && wixl -a x64 -o product.msi product.wxs 2>/dev/null)
+    echo "$stamp" >"$dir/stamp"
+  fi
+}
+log "peer installers"
+build_peers "$sample" "$out/sample-peers"
+if wants big; then build_peers "$big" "$out/big-peers"; fi
+
+# --- Wine: the bench's own prefix, a persistent server, a display
 export TOL_WINE_STATE="$root/build/wine-bench"
-TOL_WINE_TIMEOUT=900 scripts/wine-run.sh build/win64/bench/install_bench.exe "Z:$medium" 'C:\bench-target'
+. scripts/wine-env.sh "$TOL_WINE_STATE"
+xvfb_pid=""
+cleanup() {
+  wine_stop_server
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+if [ -n "${TOL_BENCH_DISPLAY:-}" ]; then
+  export DISPLAY=":$TOL_BENCH_DISPLAY"
+  if [ ! -e "/tmp/.X11-unix/X$TOL_BENCH_DISPLAY" ]; then
+    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    sleep 1
+  fi
+else
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$(timeout 20 head -n 1 "$fifo")"
+  rm -f "$fifo"
+fi
+wine_prepare_prefix
+wine_start_server
+timeout 120 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+
+drive_c="$WINEPREFIX/drive_c"
+launcher="$root/build/win64/bench/bench_launch.exe"
+bench_exe="Z:$root/build/win64/bench/install_bench.exe"
+win() { winepath_w "$1"; }
+
+# measure <key prefix> <launcher arguments...>: one run through the launcher; its values
+# are recorded under the prefix. False when the launcher or the program did not finish.
+measure() {
+  local key=$1 tmp status=0
+  shift
+  tmp=$(mktemp)
+  timeout -k 10 900 wine "$launcher" "$@" >"$tmp" 2>&1 </dev/null || status=$?
+  tr -d '\r' <"$tmp" | grep -E '^[a-z_]+=' | grep -v '^process=' | sed "s/^/$key./" >>"$results" || true
+  if [ "$status" -ne 0 ] || ! grep -q '^wall_s=' "$tmp" || ! tr -d '\r' <"$tmp" | grep -q '^exit=0$'; then
+    echo "measurement $key failed (status $status):"
+    tr -d '\r' <"$tmp" | tail -5
+    rm -f "$tmp"
+    return 1
+  fi
+  rm -f "$tmp"
+}
+
+# check <plan> <installer> <state> <key>: records whether the run did all of its work.
+check() {
+  if python3 bench/check.py "$1" "$2" "$3"; then record "$4" 1; else record "$4" 0; fi
+}
+
+reg_value() {  # reg_value <key> <name>: the data of a string value, "" when there is none
+  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p" | head -n 1
+}
+
+failures=0
+# The uninstaller that every install of ours shares: gone before each install, so that
+# each one does the whole work of a first install.
+fresh_windows_folder() { rm -f "$drive_c/windows/APPUNSET.EXE"; }
+
+# Our unattended mode, found by trying: a build without it shows its window instead.
+unattended=0
+probe_unattended() {
+  local tmp status=0
+  fresh_windows_folder
+  tmp=$(mktemp)
+  timeout -k 10 120 wine "$launcher" --timeout 60 --ready 'セットアップ続行(&C)' --ready 'セットアップ開始(&S)' \
+    --end-at-ready -- "$(win "$sample/SETUP.EXE")" /S '/D=C:\Program Files\TolProbe' >"$tmp" 2>&1 </dev/null || status=$?
+  if [ "$status" -eq 0 ] && grep -q '^ready_s=none' "$tmp" && grep -q '^exit=0' "$tmp"; then
+    unattended=1
+    local quiet key
+    key=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["ours"]["arp_key"])' "$out/sample-peers/plan.json")
+    quiet=$(reg_value "HKLM\\$key" QuietUninstallString)
+    [ -n "$quiet" ] && timeout 120 wine "$launcher" --timeout 60 --line "$quiet" >/dev/null 2>&1 </dev/null || true
+  fi
+  rm -f "$tmp"
+  rm -rf "$drive_c/Program Files/TolProbe"
+}
+
+# run_payload <name> <medium> <peers folder> <runs>
+run_payload() {
+  local name=$1 medium=$2 peers=$3 runs=$4 plan="$3/plan.json" i
+  local ours_folder nsis_msi_code
+  ours_folder=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["ours"]["folder"])' "$plan")
+  nsis_msi_code=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["msi"]["product_code"])' "$plan")
+  record "$name.payload_bytes" "$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["payload_bytes"])' "$plan")"
+  # The whole medium: the program, its script and the files, compressed ones as they are.
+  record "$name.size.ours" "$(find "$medium" -maxdepth 1 -type f -printf '%s\n' | awk '{s += $1} END {print s}')"
+  record "$name.size.nsis" "$(stat -c %s "$peers/setup-nsis.exe")"
+  record "$name.size.msi" "$(stat -c %s "$peers/product.msi")"
+
+  log "$name: start to the first ready window"
+  for i in $(seq 0 "$runs"); do
+    # The first start of each warms the caches and is not counted.
+    local k_ours="$name.ready_ours" k_nsis="$name.ready_nsis"
+    [ "$i" -eq 0 ] && k_ours=warmup && k_nsis=warmup
+    measure "$k_ours" --timeout 60 --ready 'セットアップ続行(&C)' --ready 'セットアップ開始(&S)' --end-at-ready \
+      -- "$(win "$medium/SETUP.EXE")" || failures=$((failures + 1))
+    measure "$k_nsis" --timeout 120 --ready-id 1 --end-at-ready -- "$(win "$peers/setup-nsis.exe")" ||
+      failures=$((failures + 1))
+  done
+
+  log "$name: the install run of the window (without it) and the uninstall run"
+  local overhead=() leave=() execute
+  [ "$name" = big ] && overhead=(--check-overhead 5)
+  execute=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["execute"])' "$plan")
+  [ -n "$execute" ] && leave=(--leave "$execute")
+  for i in $(seq 1 "$runs"); do
+    fresh_windows_folder
+    if ! measure "$name.ours" --timeout 600 "${leave[@]}" -- "$bench_exe" "$(win "$medium")" "$ours_folder" --keep "${overhead[@]}"; then
+      failures=$((failures + 1))
+      grep -q "^$name.ours.overhead_pct=" "$results" && echo "the install run's overhead is over 5 %"
+    fi
+    check "$plan" ours installed "$name.ours.install_ok"
+    measure "$name.ours_un" --timeout 600 -- "$bench_exe" --uninstall "$ours_folder\\UNSETUP.INI" ||
+      failures=$((failures + 1))
+    check "$plan" ours removed "$name.ours.uninstall_ok"
+  done
+
+  if [ "$unattended" -eq 1 ]; then
+    log "$name: our unattended install and uninstall"
+    for i in $(seq 1 "$runs"); do
+      fresh_windows_folder
+      measure "$name.quiet" --timeout 600 -- "$(win "$medium/SETUP.EXE")" /S "/D=$ours_folder" || failures=$((failures + 1))
+      check "$plan" ours-quiet installed "$name.quiet.install_ok"
+      local key quiet
+      key=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["ours"]["arp_key"])' "$plan")
+      quiet=$(reg_value "HKLM\\$key" QuietUninstallString)
+      if [ -n "$quiet" ]; then
+        measure "$name.quiet_un" --timeout 600 --line "$quiet" || failures=$((failures + 1))
+      else
+        echo "no QuietUninstallString in HKLM\\$key"
+        failures=$((failures + 1))
+      fi
+      check "$plan" ours-quiet removed "$name.quiet.uninstall_ok"
+    done
+  fi
+
+  log "$name: NSIS, silent"
+  for i in $(seq 1 "$runs"); do
+    measure "$name.nsis" --timeout 600 -- "$(win "$peers/setup-nsis.exe")" /S || failures=$((failures + 1))
+    check "$plan" nsis installed "$name.nsis.install_ok"
+    local nsis_key nsis_quiet
+    nsis_key=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["nsis"]["arp_key"])' "$plan")
+    nsis_quiet=$(reg_value "HKLM\\$nsis_key" QuietUninstallString)
+    measure "$name.nsis_un" --timeout 600 --line "$nsis_quiet" || failures=$((failures + 1))
+    check "$plan" nsis removed "$name.nsis.uninstall_ok"
+  done
+
+  log "$name: MSI, quiet"
+  for i in $(seq 1 "$runs"); do
+    measure "$name.msi" --timeout 600 -- msiexec /i "$(win "$peers/product.msi")" /qn || failures=$((failures + 1))
+    check "$plan" msi installed "$name.msi.install_ok"
+    measure "$name.msi_un" --timeout 600 -- msiexec /x "$nsis_msi_code" /qn || failures=$((failures + 1))
+    check "$plan" msi removed "$name.msi.uninstall_ok"
+  done
+}
+
+probe_unattended
+record unattended "$unattended"
+for payload in $payloads; do
+  case $payload in
+    sample) run_payload sample "$sample" "$out/sample-peers" "$repeat" ;;
+    big) run_payload big "$big" "$out/big-peers" 1 ;;
+    *) echo "unknown payload $payload" >&2; exit 2 ;;
+  esac
+done
+
+# --- the compressor against mscompress, on the same inputs; mscompress manages well under
+# 1 MB/s, so both get 8 MB slices, and ours also gets the whole 200 MB file.
+if wants big; then
+log "compressors"
+comp="$out/compress"
+rm -rf "$comp"
+mkdir -p "$comp"
+head -c $((8 * 1024 * 1024)) "$big/BIG.BIN" >"$comp/RANDOM.BIN"
+python3 - "$comp/TEXT.TXT" <<'PY'
+import random, sys
+random.seed(7)
+words = ("setup install folder file shortcut registry value uninstall record medium program "
+         "window the a of and to in is for with on").split()
+lines, size, n = [], 0, 0
+while size < 8 * 1024 * 1024:
+    n += 1
+    line = f"{n:08d} " + " ".join(random.choice(words) for _ in range(random.randint(4, 14))) + "\r\n"
+    lines.append(line)
+    size += len(line)
+open(sys.argv[1], "w", newline="").write("".join(lines)[:8 * 1024 * 1024])
+PY
+ln -s "$big/BIG.BIN" "$comp/WHOLE.BIN"
+now() { date +%s.%N; }
+for input in RANDOM.BIN TEXT.TXT WHOLE.BIN; do
+  record "compress.$input.bytes" "$(stat -L -c %s "$comp/$input")"
+  start=$(now)
+  build/bench/native-release/tools/compress/setupcompress "$comp/$input" "$comp/$input.ours" >/dev/null
+  record "compress.$input.ours_s" "$(echo "$(now) - $start" | bc)"
+  record "compress.$input.ours_out" "$(stat -c %s "$comp/$input.ours")"
+  if [ "$input" != WHOLE.BIN ]; then
+    start=$(now)
+    (cd "$comp" && mscompress "$input" >/dev/null)
+    record "compress.$input.ms_s" "$(echo "$(now) - $start" | bc)"
+    record "compress.$input.ms_out" "$(stat -c %s "$comp/${input}_")"
+  fi
+done
+rm -f "$comp"/*.ours "$comp"/*_
+fi
+
+# --- the table and the chart
+log "results"
+python3 bench/report.py "$results" "$out/report.md" "$out/chart"
+cat "$out/report.md"
+gnuplot "$out/chart/bench.gp"
+echo "chart: $out/bench.png"
+if [ "$publish" -eq 1 ]; then
+  cp "$out/bench.png" docs/bench.png
+  python3 bench/report.py --readme README.md "$out/report.md"
+  echo "published: docs/bench.png and the table in README.md"
+fi
+if [ "$failures" -ne 0 ]; then
+  echo "$failures measurement(s) failed"
+  exit 1
+fi

@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""Turns the values that bench/run.sh recorded into the benchmark's Markdown table, with a
+pass or fail for each target, and a gnuplot script for its chart.
+
+Usage: report.py <results.txt> <report.md> <chart folder>
+       report.py --readme <README.md> <report.md>   (puts the table into the README,
+                                                      between its two bench markers)
+A key recorded more than once (the repeated runs) counts by its median.
+"""
+import os
+import statistics
+import sys
+
+BEGIN, END = "<!-- bench:begin -->", "<!-- bench:end -->"
+PAYLOADS = (("sample", "sample medium"), ("big", "99 files, 200 MB"))
+
+
+def load(path):
+    values = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            key, sep, value = line.strip().partition("=")
+            if sep:
+                values.setdefault(key, []).append(value)
+    return values
+
+
+class Results:
+    def __init__(self, values):
+        self.values = values
+
+    def num(self, key):
+        try:
+            return statistics.median(float(v) for v in self.values[key])
+        except (KeyError, ValueError):
+            return None
+
+    def all_ok(self, key):
+        """True when every run's check passed, None when nothing was checked."""
+        found = self.values.get(key)
+        return None if not found else all(v == "1" for v in found)
+
+
+def seconds(v):
+    if v is None:
+        return "n/a"
+    return f"{v * 1000:.0f} ms" if v < 1 else f"{v:.2f} s"
+
+
+def size(v):
+    if v is None:
+        return "n/a"
+    return f"{v / 1024:,.0f} KB" if v < 10 * 1024 * 1024 else f"{v / 1024 / 1024:,.1f} MB"
+
+
+def megabytes(kb):
+    return "n/a" if kb is None else f"{kb / 1024:.1f} MB"
+
+
+def verdict(ours, peers, missing="n/a"):
+    """pass when ours is no larger than the smallest of the peers."""
+    peers = [p for p in peers if p is not None]
+    if ours is None or not peers:
+        return missing
+    return "pass" if ours <= min(peers) else "FAIL"
+
+
+def checked(r, *keys):
+    """A mark for a cell whose runs did not do all of their work."""
+    oks = [r.all_ok(k) for k in keys]
+    return "" if all(ok in (True, None) for ok in oks) else " (incomplete!)"
+
+
+def table(r):
+    quiet = r.num("unattended") == 1
+    na = "not available"
+    rows = []
+    add = lambda *cells: rows.append("| " + " | ".join(cells) + " |")
+
+    built, shipped, stub = r.num("size.setup_built"), r.num("size.setup_shipped"), r.num("size.nsis_stub")
+    add("program: setup.exe (shipped, stripped) / NSIS amd64 stub", "—", size(shipped), "",
+        size(stub), "", "", "≤ 256 KB", "pass" if shipped is not None and shipped <= 256 * 1024 else "FAIL")
+    add("program: setup.exe as built (with debugging information)", "—", size(built), "", "", "", "", "", "info")
+    for p, label in PAYLOADS:
+        payload = r.num(f"{p}.payload_bytes")
+
+        def dist(total):
+            if total is None or payload is None:
+                return "n/a"
+            extra = total - payload
+            return f"{size(total)} ({'+' if extra >= 0 else '−'}{size(abs(extra))})"
+
+        add("distribution size (beyond the installed files)", label, dist(r.num(f"{p}.size.ours")), "",
+            dist(r.num(f"{p}.size.nsis")), dist(r.num(f"{p}.size.msi")), size(payload), "", "info")
+    for p, label in PAYLOADS:
+        add("start to the first ready window", label, seconds(r.num(f"{p}.ready_ours.ready_s")), "",
+            seconds(r.num(f"{p}.ready_nsis.ready_s")), "no UI", "", "", "info")
+    for p, label in PAYLOADS:
+        work = r.num(f"{p}.ours.work_s")
+        nsis, msi = r.num(f"{p}.nsis.wall_s"), r.num(f"{p}.msi.wall_s")
+        q = r.num(f"{p}.quiet.wall_s") if quiet else None
+        add("install work time", label, seconds(work) + checked(r, f"{p}.ours.install_ok"),
+            (seconds(q) + checked(r, f"{p}.quiet.install_ok")) if quiet else na,
+            seconds(nsis) + checked(r, f"{p}.nsis.install_ok"), seconds(msi) + checked(r, f"{p}.msi.install_ok"),
+            seconds(r.num(f"{p}.ours.copy_s")), "≤ faster peer",
+            verdict(work, [nsis, msi]) + ("" if not quiet else f", /S {verdict(q, [nsis, msi])}"))
+    for p, label in PAYLOADS:
+        add("install wall time with the window's pauses", label, seconds(r.num(f"{p}.ours.run_s")), "", "", "",
+            "", "", f"info (pauses {seconds(r.num(f'{p}.ours.pauses_s'))})")
+    for p, label in PAYLOADS:
+        un = r.num(f"{p}.ours_un.uninstall_s")
+        nsis, msi = r.num(f"{p}.nsis_un.wall_s"), r.num(f"{p}.msi_un.wall_s")
+        q = r.num(f"{p}.quiet_un.wall_s") if quiet else None
+        add("uninstall time", label, seconds(un) + checked(r, f"{p}.ours.uninstall_ok"),
+            (seconds(q) + checked(r, f"{p}.quiet.uninstall_ok")) if quiet else na,
+            seconds(nsis) + checked(r, f"{p}.nsis.uninstall_ok"), seconds(msi) + checked(r, f"{p}.msi.uninstall_ok"),
+            "", "≤ faster peer", verdict(un, [nsis, msi]) + ("" if not quiet else f", /S {verdict(q, [nsis, msi])}"))
+    for p, label in PAYLOADS:
+        ours = r.num(f"{p}.ours.peak_kb")
+        nsis, msi = r.num(f"{p}.nsis.peak_kb"), r.num(f"{p}.msi.peak_kb")
+        q = r.num(f"{p}.quiet.peak_kb") if quiet else None
+        add("peak memory, install", label, megabytes(ours), megabytes(q) if quiet else na, megabytes(nsis),
+            megabytes(msi), "", "≤ both peers",
+            verdict(ours, [nsis, msi]) + ("" if not quiet else f", /S {verdict(q, [nsis, msi])}"))
+    for p, label in PAYLOADS:
+        ours = r.num(f"{p}.ours_un.peak_kb")
+        nsis, msi = r.num(f"{p}.nsis_un.peak_kb"), r.num(f"{p}.msi_un.peak_kb")
+        q = r.num(f"{p}.quiet_un.peak_kb") if quiet else None
+        add("peak memory, uninstall", label, megabytes(ours), megabytes(q) if quiet else na, megabytes(nsis),
+            megabytes(msi), "", "≤ both peers",
+            verdict(ours, [nsis, msi]) + ("" if not quiet else f", /S {verdict(q, [nsis, msi])}"))
+    for p, label in PAYLOADS:
+        ours, nsis = r.num(f"{p}.ready_ours.peak_kb"), r.num(f"{p}.ready_nsis.peak_kb")
+        add("peak memory at the first ready window", label, megabytes(ours), "", megabytes(nsis), "no UI", "",
+            "≤ NSIS", verdict(ours, [nsis]))
+
+    head = ("| measure | payload | setup (run of the window, without its pauses) | setup /S | NSIS /S | "
+            "MSI /qn | plain copy (payload) | target | result |\n|---|---|---|---|---|---|---|---|---|")
+    compress = [("RANDOM.BIN", "8 MB of the 200 MB file (random)"), ("TEXT.TXT", "8 MB of text"),
+                ("WHOLE.BIN", "the whole 200 MB file")]
+    crow = []
+    for key, label in compress:
+        n = r.num(f"compress.{key}.bytes")
+        cells = []
+        for who in ("ours", "ms"):
+            t, o = r.num(f"compress.{key}.{who}_s"), r.num(f"compress.{key}.{who}_out")
+            cells.append("n/a" if not t or n is None else
+                         f"{n / 1024 / 1024 / t:.1f} MB/s, {o / n * 100:.0f} %")
+        crow.append(f"| {label} | {cells[0]} | {cells[1] if key != 'WHOLE.BIN' else 'not run (too slow)'} |")
+    chead = "| compressor input | setupcompress | mscompress |\n|---|---|---|"
+    return head + "\n" + "\n".join(rows) + "\n\n" + chead + "\n" + "\n".join(crow) + "\n"
+
+
+def chart(r, folder):
+    """A gnuplot script for three panels: install time, uninstall time, peak memory."""
+    os.makedirs(folder, exist_ok=True)
+    quiet = r.num("unattended") == 1
+    series = [("setup", "ours", "ours_un", "ours"), ("setup /S", "quiet", "quiet_un", "quiet"),
+              ("NSIS /S", "nsis", "nsis_un", "nsis"), ("MSI /qn", "msi", "msi_un", "msi")]
+    if not quiet:
+        series = [s for s in series if s[1] != "quiet"]
+    install_key = lambda p, k: r.num(f"{p}.ours.work_s") if k == "ours" else r.num(f"{p}.{k}.wall_s")
+    uninstall_key = lambda p, k: r.num(f"{p}.ours_un.uninstall_s") if k == "ours_un" else r.num(f"{p}.{k}.wall_s")
+    with open(os.path.join(folder, "data.txt"), "w") as f:
+        f.write("# payload " + " ".join(f'"{s[0]}"' for s in series) + '"plain copy"\n')
+        for block, getter in (("install", install_key), ("uninstall", uninstall_key)):
+            f.write(f"# {block}\n")
+            for p, label in PAYLOADS:
+                vals = [getter(p, s[1] if block == "install" else s[2]) for s in series]
+                extra = r.num(f"{p}.ours.copy_s") if block == "install" else None
+                vals.append(extra)
+                f.write(f'"{label}" ' + " ".join("NaN" if v is None else f"{v:.4f}" for v in vals) + "\n")
+            f.write("\n\n")
+        f.write("# memory\n")
+        for p, label in PAYLOADS:
+            vals = [r.num(f"{p}.{s[3]}.peak_kb") for s in series] + [None]
+            f.write(f'"{label}" ' + " ".join("NaN" if v is None else f"{v / 1024:.1f}" for v in vals) + "\n")
+    n = len(series) + 1
+    names = [s[0] for s in series] + ["plain copy"]
+    colours = ["#1b9e77", "#66a61e", "#d95f02", "#7570b3", "#999999"][:n]
+    if not quiet:
+        colours = ["#1b9e77", "#d95f02", "#7570b3", "#999999"]
+    out = os.path.join(os.path.dirname(os.path.abspath(folder)), "bench.png")
+    data = os.path.join(folder, "data.txt")
+
+    def plot(index, columns):
+        parts = []
+        for i in range(columns):
+            title = f'title "{names[i]}"' if index == 0 else "notitle"
+            parts.append(f'"{data}" index {index} using {i + 2}:xtic(1) {title} lc rgb "{colours[i]}"')
+        return "plot " + ", \\\n     ".join(parts)
+
+    script = f"""set terminal pngcairo size 1200,420 font "sans,10"
+set output "{out}"
+set multiplot layout 1,3 title "setup against NSIS and MSI under Wine (median of the runs)"
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.9 border -1
+set key top left
+set grid ytics
+set logscale y
+set format y "%g"
+set title "install (seconds, log scale)"
+{plot(0, n)}
+set title "uninstall (seconds, log scale)"
+{plot(1, n - 1)}
+unset logscale y
+set title "peak memory of the installing process (MB)"
+set yrange [0:*]
+{plot(2, n - 1)}
+unset multiplot
+"""
+    with open(os.path.join(folder, "bench.gp"), "w") as f:
+        f.write(script)
+
+
+def publish(readme_path, report_path):
+    with open(report_path, encoding="utf-8") as f:
+        report = f.read()
+    with open(readme_path, encoding="utf-8") as f:
+        text = f.read()
+    if BEGIN not in text or END not in text:
+        raise SystemExit(f"{readme_path} has no {BEGIN} … {END} block")
+    head, rest = text.split(BEGIN, 1)
+    _, tail = rest.split(END, 1)
+    with open(readme_path, "w", encoding="utf-8") as f:
+        f.write(head + BEGIN + "\n" + report + END + tail)
+
+
+def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--readme":
+        publish(sys.argv[2], sys.argv[3])
+        return
+    if len(sys.argv) != 4:
+        raise SystemExit(__doc__)
+    r = Results(load(sys.argv[1]))
+    with open(sys.argv[2], "w", encoding="utf-8") as f:
+        f.write(table(r))
+    chart(r, sys.argv[3])
+
+
+if __name__ == "__main__":
+    main()
