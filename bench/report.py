@@ -50,11 +50,11 @@ def seconds(v):
 def size(v):
     if v is None:
         return "n/a"
-    return f"{v / 1024:,.0f} KB" if v < 10 * 1024 * 1024 else f"{v / 1024 / 1024:,.1f} MB"
+    return f"{v / 1024:,.0f} KiB" if v < 10 * 1024 * 1024 else f"{v / 1024 / 1024:,.1f} MiB"
 
 
 def megabytes(kb):
-    return "n/a" if kb is None else f"{kb / 1024:.1f} MB"
+    return "n/a" if kb is None else f"{kb / 1024:.1f} MiB"
 
 
 def verdict(ours, peers, missing="n/a"):
@@ -71,6 +71,10 @@ def checked(r, *keys):
     return "" if all(ok in (True, None) for ok in oks) else " (incomplete!)"
 
 
+def payloads(r):
+    return [(p, label) for p, label in PAYLOADS if r.num(f"{p}.payload_bytes") is not None]
+
+
 def table(r):
     quiet = r.num("unattended") == 1
     na = "not available"
@@ -79,9 +83,9 @@ def table(r):
 
     built, shipped, stub = r.num("size.setup_built"), r.num("size.setup_shipped"), r.num("size.nsis_stub")
     add("program: setup.exe (shipped, stripped) / NSIS amd64 stub", "—", size(shipped), "",
-        size(stub), "", "", "≤ 256 KB", "pass" if shipped is not None and shipped <= 256 * 1024 else "FAIL")
+        size(stub), "", "", "≤ 256 KiB", "pass" if shipped is not None and shipped <= 256 * 1024 else "FAIL")
     add("program: setup.exe as built (with debugging information)", "—", size(built), "", "", "", "", "", "info")
-    for p, label in PAYLOADS:
+    for p, label in payloads(r):
         payload = r.num(f"{p}.payload_bytes")
 
         def dist(total):
@@ -92,10 +96,10 @@ def table(r):
 
         add("distribution size (beyond the installed files)", label, dist(r.num(f"{p}.size.ours")), "",
             dist(r.num(f"{p}.size.nsis")), dist(r.num(f"{p}.size.msi")), size(payload), "", "info")
-    for p, label in PAYLOADS:
+    for p, label in payloads(r):
         add("start to the first ready window", label, seconds(r.num(f"{p}.ready_ours.ready_s")), "",
             seconds(r.num(f"{p}.ready_nsis.ready_s")), "no UI", "", "", "info")
-    for p, label in PAYLOADS:
+    for p, label in payloads(r):
         work = r.num(f"{p}.ours.work_s")
         nsis, msi = r.num(f"{p}.nsis.wall_s"), r.num(f"{p}.msi.wall_s")
         q = r.num(f"{p}.quiet.wall_s") if quiet else None
@@ -104,10 +108,10 @@ def table(r):
             seconds(nsis) + checked(r, f"{p}.nsis.install_ok"), seconds(msi) + checked(r, f"{p}.msi.install_ok"),
             seconds(r.num(f"{p}.ours.copy_s")), "≤ faster peer",
             verdict(work, [nsis, msi]) + ("" if not quiet else f", /S {verdict(q, [nsis, msi])}"))
-    for p, label in PAYLOADS:
+    for p, label in payloads(r):
         add("install wall time with the window's pauses", label, seconds(r.num(f"{p}.ours.run_s")), "", "", "",
             "", "", f"info (pauses {seconds(r.num(f'{p}.ours.pauses_s'))})")
-    for p, label in PAYLOADS:
+    for p, label in payloads(r):
         un = r.num(f"{p}.ours_un.uninstall_s")
         nsis, msi = r.num(f"{p}.nsis_un.wall_s"), r.num(f"{p}.msi_un.wall_s")
         q = r.num(f"{p}.quiet_un.wall_s") if quiet else None
@@ -115,21 +119,18 @@ def table(r):
             (seconds(q) + checked(r, f"{p}.quiet.uninstall_ok")) if quiet else na,
             seconds(nsis) + checked(r, f"{p}.nsis.uninstall_ok"), seconds(msi) + checked(r, f"{p}.msi.uninstall_ok"),
             "", "≤ faster peer", verdict(un, [nsis, msi]) + ("" if not quiet else f", /S {verdict(q, [nsis, msi])}"))
-    for p, label in PAYLOADS:
-        ours = r.num(f"{p}.ours.peak_kb")
-        nsis, msi = r.num(f"{p}.nsis.peak_kb"), r.num(f"{p}.msi.peak_kb")
-        q = r.num(f"{p}.quiet.peak_kb") if quiet else None
-        add("peak memory, install", label, megabytes(ours), megabytes(q) if quiet else na, megabytes(nsis),
-            megabytes(msi), "", "≤ both peers",
-            verdict(ours, [nsis, msi]) + ("" if not quiet else f", /S {verdict(q, [nsis, msi])}"))
-    for p, label in PAYLOADS:
-        ours = r.num(f"{p}.ours_un.peak_kb")
-        nsis, msi = r.num(f"{p}.nsis_un.peak_kb"), r.num(f"{p}.msi_un.peak_kb")
-        q = r.num(f"{p}.quiet_un.peak_kb") if quiet else None
-        add("peak memory, uninstall", label, megabytes(ours), megabytes(q) if quiet else na, megabytes(nsis),
-            megabytes(msi), "", "≤ both peers",
-            verdict(ours, [nsis, msi]) + ("" if not quiet else f", /S {verdict(q, [nsis, msi])}"))
-    for p, label in PAYLOADS:
+    # The installing process of ours is setup.exe itself in the unattended run; the run of
+    # the window is measured in the bench's own console program, which counts only when
+    # there is no unattended run.
+    for what, suffix in (("install", ""), ("uninstall", "_un")):
+        for p, label in payloads(r):
+            ours = r.num(f"{p}.ours{suffix}.peak_kb")
+            nsis, msi = r.num(f"{p}.nsis{suffix}.peak_kb"), r.num(f"{p}.msi{suffix}.peak_kb")
+            q = r.num(f"{p}.quiet{suffix}.peak_kb") if quiet else None
+            add(f"peak memory, {what}", label, megabytes(ours) + (" (bench process)" if quiet and ours is not None else ""),
+                megabytes(q) if quiet else na, megabytes(nsis), megabytes(msi), "", "≤ both peers",
+                f"/S {verdict(q, [nsis, msi])}" if quiet else verdict(ours, [nsis, msi]))
+    for p, label in payloads(r):
         ours, nsis = r.num(f"{p}.ready_ours.peak_kb"), r.num(f"{p}.ready_nsis.peak_kb")
         add("peak memory at the first ready window", label, megabytes(ours), "", megabytes(nsis), "no UI", "",
             "≤ NSIS", verdict(ours, [nsis]))
@@ -148,14 +149,18 @@ def table(r):
                          f"{n / 1024 / 1024 / t:.1f} MB/s, {o / n * 100:.0f} %")
         crow.append(f"| {label} | {cells[0]} | {cells[1] if key != 'WHOLE.BIN' else 'not run (too slow)'} |")
     chead = "| compressor input | setupcompress | mscompress |\n|---|---|---|"
-    return head + "\n" + "\n".join(rows) + "\n\n" + chead + "\n" + "\n".join(crow) + "\n"
+    text = head + "\n" + "\n".join(rows) + "\n"
+    if r.num("compress.RANDOM.BIN.bytes") is not None:
+        text += "\n" + chead + "\n" + "\n".join(crow) + "\n"
+    return text
 
 
 def chart(r, folder):
     """A gnuplot script for three panels: install time, uninstall time, peak memory."""
     os.makedirs(folder, exist_ok=True)
     quiet = r.num("unattended") == 1
-    series = [("setup", "ours", "ours_un", "ours"), ("setup /S", "quiet", "quiet_un", "quiet"),
+    series = [("setup, run of the window without pauses", "ours", "ours_un", "ours"),
+              ("setup /S", "quiet", "quiet_un", "quiet"),
               ("NSIS /S", "nsis", "nsis_un", "nsis"), ("MSI /qn", "msi", "msi_un", "msi")]
     if not quiet:
         series = [s for s in series if s[1] != "quiet"]
@@ -165,14 +170,14 @@ def chart(r, folder):
         f.write("# payload " + " ".join(f'"{s[0]}"' for s in series) + '"plain copy"\n')
         for block, getter in (("install", install_key), ("uninstall", uninstall_key)):
             f.write(f"# {block}\n")
-            for p, label in PAYLOADS:
+            for p, label in payloads(r):
                 vals = [getter(p, s[1] if block == "install" else s[2]) for s in series]
                 extra = r.num(f"{p}.ours.copy_s") if block == "install" else None
                 vals.append(extra)
                 f.write(f'"{label}" ' + " ".join("NaN" if v is None else f"{v:.4f}" for v in vals) + "\n")
             f.write("\n\n")
         f.write("# memory\n")
-        for p, label in PAYLOADS:
+        for p, label in payloads(r):
             vals = [r.num(f"{p}.{s[3]}.peak_kb") for s in series] + [None]
             f.write(f'"{label}" ' + " ".join("NaN" if v is None else f"{v / 1024:.1f}" for v in vals) + "\n")
     n = len(series) + 1
@@ -205,7 +210,7 @@ set title "install (seconds, log scale)"
 set title "uninstall (seconds, log scale)"
 {plot(1, n - 1)}
 unset logscale y
-set title "peak memory of the installing process (MB)"
+set title "peak memory of the installing process (MiB)"
 set yrange [0:*]
 {plot(2, n - 1)}
 unset multiplot

@@ -180,32 +180,77 @@ failures=0
 # each one does the whole work of a first install.
 fresh_windows_folder() { rm -f "$drive_c/windows/APPUNSET.EXE"; }
 
+plan_get() {  # plan_get <plan.json> <key>...: one value of the plan
+  python3 -c 'import json, sys
+v = json.load(open(sys.argv[1], encoding="utf-8"))
+for k in sys.argv[2:]: v = v[k]
+print(v)' "$@"
+}
+unix_of() {  # unix_of <C:\ path>: the same path on this side
+  local rest=${1#C:\\}
+  printf '%s/%s' "$drive_c" "${rest//\\//}"
+}
+
 # Our unattended mode, found by trying: a build without it shows its window instead.
 unattended=0
 probe_unattended() {
-  local tmp status=0
+  local tmp status=0 quiet
   fresh_windows_folder
   tmp=$(mktemp)
   timeout -k 10 120 wine "$launcher" --timeout 60 --ready 'セットアップ続行(&C)' --ready 'セットアップ開始(&S)' \
     --end-at-ready -- "$(win "$sample/SETUP.EXE")" /S '/D=C:\Program Files\TolProbe' >"$tmp" 2>&1 </dev/null || status=$?
   if [ "$status" -eq 0 ] && grep -q '^ready_s=none' "$tmp" && grep -q '^exit=0' "$tmp"; then
     unattended=1
-    local quiet key
-    key=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["ours"]["arp_key"])' "$out/sample-peers/plan.json")
-    quiet=$(reg_value "HKLM\\$key" QuietUninstallString)
-    [ -n "$quiet" ] && timeout 120 wine "$launcher" --timeout 60 --line "$quiet" >/dev/null 2>&1 </dev/null || true
+    quiet=$(reg_value "HKLM\\$(plan_get "$out/sample-peers/plan.json" ours arp_key)" QuietUninstallString)
+    if [ -n "$quiet" ]; then timeout 120 wine "$launcher" --timeout 60 --line "$quiet" >/dev/null 2>&1 </dev/null || true; fi
   fi
   rm -f "$tmp"
   rm -rf "$drive_c/Program Files/TolProbe"
 }
 
+# cycle <payload> <medium> <peers folder> <ours|quiet|nsis|msi>: one install by one
+# installer and its uninstall, each measured and checked; then the target folder is
+# emptied of what an uninstall leaves on purpose, so that every install starts alike.
+cycle() {
+  local name=$1 medium=$2 peers=$3 kind=$4 plan="$3/plan.json" who=$4 checked=$4
+  local install=() uninstall=() folder arp execute
+  [ "$kind" = quiet ] && who=ours && checked=ours-quiet
+  folder=$(plan_get "$plan" "$who" folder)
+  arp=$(plan_get "$plan" "$who" arp_key)
+  case $kind in
+    ours)
+      fresh_windows_folder
+      install=(--timeout 600)
+      # The window's run opens the script's ExecuteFile at its end: not waited for.
+      execute=$(plan_get "$plan" execute)
+      [ -z "$execute" ] || install+=(--leave "$execute")
+      install+=(-- "$bench_exe" "$(win "$medium")" "$folder" --keep)
+      [ "$name" != big ] || install+=(--check-overhead 5) ;;
+    quiet)
+      fresh_windows_folder
+      install=(--timeout 600 -- "$(win "$medium/SETUP.EXE")" /S "/D=$folder") ;;
+    nsis) install=(--timeout 600 -- "$(win "$peers/setup-nsis.exe")" /S) ;;
+    msi) install=(--timeout 600 -- msiexec /i "$(win "$peers/product.msi")" /qn) ;;
+  esac
+  if ! measure "$name.$kind" "${install[@]}"; then
+    failures=$((failures + 1))
+    if [ "$kind" = ours ] && [ "$name" = big ]; then echo "(the install run's overhead may be over 5 %)"; fi
+  fi
+  check "$plan" "$checked" installed "$name.$kind.install_ok"
+  case $kind in
+    ours) uninstall=(--timeout 600 -- "$bench_exe" --uninstall "$folder\\UNSETUP.INI") ;;
+    quiet | nsis) uninstall=(--timeout 600 --line "$(reg_value "HKLM\\$arp" QuietUninstallString)") ;;
+    msi) uninstall=(--timeout 600 -- msiexec /x "$(plan_get "$plan" msi product_code)" /qn) ;;
+  esac
+  measure "$name.${kind}_un" "${uninstall[@]}" || failures=$((failures + 1))
+  check "$plan" "$checked" removed "$name.$kind.uninstall_ok"
+  rm -rf "$(unix_of "$folder")"
+}
+
 # run_payload <name> <medium> <peers folder> <runs>
 run_payload() {
-  local name=$1 medium=$2 peers=$3 runs=$4 plan="$3/plan.json" i
-  local ours_folder nsis_msi_code
-  ours_folder=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["ours"]["folder"])' "$plan")
-  nsis_msi_code=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["msi"]["product_code"])' "$plan")
-  record "$name.payload_bytes" "$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["payload_bytes"])' "$plan")"
+  local name=$1 medium=$2 peers=$3 runs=$4 plan="$3/plan.json" i kind
+  record "$name.payload_bytes" "$(plan_get "$plan" payload_bytes)"
   # The whole medium: the program, its script and the files, compressed ones as they are.
   record "$name.size.ours" "$(find "$medium" -maxdepth 1 -type f -printf '%s\n' | awk '{s += $1} END {print s}')"
   record "$name.size.nsis" "$(stat -c %s "$peers/setup-nsis.exe")"
@@ -215,66 +260,19 @@ run_payload() {
   for i in $(seq 0 "$runs"); do
     # The first start of each warms the caches and is not counted.
     local k_ours="$name.ready_ours" k_nsis="$name.ready_nsis"
-    [ "$i" -eq 0 ] && k_ours=warmup && k_nsis=warmup
+    [ "$i" -ne 0 ] || { k_ours=warmup; k_nsis=warmup; }
     measure "$k_ours" --timeout 60 --ready 'セットアップ続行(&C)' --ready 'セットアップ開始(&S)' --end-at-ready \
       -- "$(win "$medium/SETUP.EXE")" || failures=$((failures + 1))
     measure "$k_nsis" --timeout 120 --ready-id 1 --end-at-ready -- "$(win "$peers/setup-nsis.exe")" ||
       failures=$((failures + 1))
   done
 
-  log "$name: the install run of the window (without it) and the uninstall run"
-  local overhead=() leave=() execute
-  [ "$name" = big ] && overhead=(--check-overhead 5)
-  execute=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["execute"])' "$plan")
-  [ -n "$execute" ] && leave=(--leave "$execute")
+  # The installers take turns, so that a busy moment of the machine falls on all of them.
+  local kinds=(ours nsis msi)
+  [ "$unattended" -eq 0 ] || kinds=(ours quiet nsis msi)
   for i in $(seq 1 "$runs"); do
-    fresh_windows_folder
-    if ! measure "$name.ours" --timeout 600 "${leave[@]}" -- "$bench_exe" "$(win "$medium")" "$ours_folder" --keep "${overhead[@]}"; then
-      failures=$((failures + 1))
-      grep -q "^$name.ours.overhead_pct=" "$results" && echo "the install run's overhead is over 5 %"
-    fi
-    check "$plan" ours installed "$name.ours.install_ok"
-    measure "$name.ours_un" --timeout 600 -- "$bench_exe" --uninstall "$ours_folder\\UNSETUP.INI" ||
-      failures=$((failures + 1))
-    check "$plan" ours removed "$name.ours.uninstall_ok"
-  done
-
-  if [ "$unattended" -eq 1 ]; then
-    log "$name: our unattended install and uninstall"
-    for i in $(seq 1 "$runs"); do
-      fresh_windows_folder
-      measure "$name.quiet" --timeout 600 -- "$(win "$medium/SETUP.EXE")" /S "/D=$ours_folder" || failures=$((failures + 1))
-      check "$plan" ours-quiet installed "$name.quiet.install_ok"
-      local key quiet
-      key=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["ours"]["arp_key"])' "$plan")
-      quiet=$(reg_value "HKLM\\$key" QuietUninstallString)
-      if [ -n "$quiet" ]; then
-        measure "$name.quiet_un" --timeout 600 --line "$quiet" || failures=$((failures + 1))
-      else
-        echo "no QuietUninstallString in HKLM\\$key"
-        failures=$((failures + 1))
-      fi
-      check "$plan" ours-quiet removed "$name.quiet.uninstall_ok"
-    done
-  fi
-
-  log "$name: NSIS, silent"
-  for i in $(seq 1 "$runs"); do
-    measure "$name.nsis" --timeout 600 -- "$(win "$peers/setup-nsis.exe")" /S || failures=$((failures + 1))
-    check "$plan" nsis installed "$name.nsis.install_ok"
-    local nsis_key nsis_quiet
-    nsis_key=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["nsis"]["arp_key"])' "$plan")
-    nsis_quiet=$(reg_value "HKLM\\$nsis_key" QuietUninstallString)
-    measure "$name.nsis_un" --timeout 600 --line "$nsis_quiet" || failures=$((failures + 1))
-    check "$plan" nsis removed "$name.nsis.uninstall_ok"
-  done
-
-  log "$name: MSI, quiet"
-  for i in $(seq 1 "$runs"); do
-    measure "$name.msi" --timeout 600 -- msiexec /i "$(win "$peers/product.msi")" /qn || failures=$((failures + 1))
-    check "$plan" msi installed "$name.msi.install_ok"
-    measure "$name.msi_un" --timeout 600 -- msiexec /x "$nsis_msi_code" /qn || failures=$((failures + 1))
-    check "$plan" msi removed "$name.msi.uninstall_ok"
+    log "$name: install and uninstall, round $i of $runs: ${kinds[*]}"
+    for kind in "${kinds[@]}"; do cycle "$name" "$medium" "$peers" "$kind"; done
   done
 }
 
