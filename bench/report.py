@@ -13,6 +13,7 @@ import sys
 
 BEGIN, END = "<!-- bench:begin -->", "<!-- bench:end -->"
 PAYLOADS = (("sample", "sample medium"), ("big", "99 files, 200 MB"))
+SHORT = {"sample": "sample medium", "big": "200 MB medium"}
 
 
 def load(path):
@@ -99,26 +100,24 @@ def table(r):
     for p, label in payloads(r):
         add("start to the first ready window", label, seconds(r.num(f"{p}.ready_ours.ready_s")), "",
             seconds(r.num(f"{p}.ready_nsis.ready_s")), "no UI", "", "", "info")
-    for p, label in payloads(r):
-        work = r.num(f"{p}.ours.work_s")
-        nsis, msi = r.num(f"{p}.nsis.wall_s"), r.num(f"{p}.msi.wall_s")
-        q = r.num(f"{p}.quiet.wall_s") if quiet else None
-        add("install work time", label, seconds(work) + checked(r, f"{p}.ours.install_ok"),
-            (seconds(q) + checked(r, f"{p}.quiet.install_ok")) if quiet else na,
-            seconds(nsis) + checked(r, f"{p}.nsis.install_ok"), seconds(msi) + checked(r, f"{p}.msi.install_ok"),
-            seconds(r.num(f"{p}.ours.copy_s")), "≤ faster peer",
-            verdict(work, [nsis, msi]) + ("" if not quiet else f", /S {verdict(q, [nsis, msi])}"))
-    for p, label in payloads(r):
-        add("install wall time with the window's pauses", label, seconds(r.num(f"{p}.ours.run_s")), "", "", "",
-            "", "", f"info (pauses {seconds(r.num(f'{p}.ours.pauses_s'))})")
-    for p, label in payloads(r):
-        un = r.num(f"{p}.ours_un.uninstall_s")
-        nsis, msi = r.num(f"{p}.nsis_un.wall_s"), r.num(f"{p}.msi_un.wall_s")
-        q = r.num(f"{p}.quiet_un.wall_s") if quiet else None
-        add("uninstall time", label, seconds(un) + checked(r, f"{p}.ours.uninstall_ok"),
-            (seconds(q) + checked(r, f"{p}.quiet.uninstall_ok")) if quiet else na,
-            seconds(nsis) + checked(r, f"{p}.nsis.uninstall_ok"), seconds(msi) + checked(r, f"{p}.msi.uninstall_ok"),
-            "", "≤ faster peer", verdict(un, [nsis, msi]) + ("" if not quiet else f", /S {verdict(q, [nsis, msi])}"))
+    # setup's own time comes from the bench process (the window's run without its pauses,
+    # no process start); the others' from the launcher (process start included).
+    timed = (("install work time", "", "ours.work_s", "install_ok", "ours.copy_s"),
+             ("uninstall time", "_un", "ours_un.uninstall_s", "uninstall_ok", None))
+    for what, suffix, own, ok, plain in timed:
+        for p, label in payloads(r):
+            ours = r.num(f"{p}.{own}")
+            nsis, msi = r.num(f"{p}.nsis{suffix}.wall_s"), r.num(f"{p}.msi{suffix}.wall_s")
+            q = r.num(f"{p}.quiet{suffix}.wall_s") if quiet else None
+            add(what, label, seconds(ours) + checked(r, f"{p}.ours.{ok}"),
+                (seconds(q) + checked(r, f"{p}.quiet.{ok}")) if quiet else na,
+                seconds(nsis) + checked(r, f"{p}.nsis.{ok}"), seconds(msi) + checked(r, f"{p}.msi.{ok}"),
+                seconds(r.num(f"{p}.{plain}")) if plain else "", "≤ faster peer",
+                verdict(ours, [nsis, msi]) + ("" if not quiet else f", /S {verdict(q, [nsis, msi])}"))
+        if not suffix:
+            for p, label in payloads(r):
+                add("install wall time with the window's pauses", label, seconds(r.num(f"{p}.ours.run_s")), "", "",
+                    "", "", "", f"info (pauses {seconds(r.num(f'{p}.ours.pauses_s'))})")
     # The installing process of ours is setup.exe itself in the unattended run; the run of
     # the window is measured in the bench's own console program, which counts only when
     # there is no unattended run.
@@ -159,7 +158,7 @@ def chart(r, folder):
     """A gnuplot script for three panels: install time, uninstall time, peak memory."""
     os.makedirs(folder, exist_ok=True)
     quiet = r.num("unattended") == 1
-    series = [("setup, run of the window without pauses", "ours", "ours_un", "ours"),
+    series = [("setup (window's run, no pauses)", "ours", "ours_un", "ours"),
               ("setup /S", "quiet", "quiet_un", "quiet"),
               ("NSIS /S", "nsis", "nsis_un", "nsis"), ("MSI /qn", "msi", "msi_un", "msi")]
     if not quiet:
@@ -174,12 +173,12 @@ def chart(r, folder):
                 vals = [getter(p, s[1] if block == "install" else s[2]) for s in series]
                 extra = r.num(f"{p}.ours.copy_s") if block == "install" else None
                 vals.append(extra)
-                f.write(f'"{label}" ' + " ".join("NaN" if v is None else f"{v:.4f}" for v in vals) + "\n")
+                f.write(f'"{SHORT[p]}" ' + " ".join("NaN" if v is None else f"{v:.4f}" for v in vals) + "\n")
             f.write("\n\n")
         f.write("# memory\n")
         for p, label in payloads(r):
             vals = [r.num(f"{p}.{s[3]}.peak_kb") for s in series] + [None]
-            f.write(f'"{label}" ' + " ".join("NaN" if v is None else f"{v / 1024:.1f}" for v in vals) + "\n")
+            f.write(f'"{SHORT[p]}" ' + " ".join("NaN" if v is None else f"{v / 1024:.1f}" for v in vals) + "\n")
     n = len(series) + 1
     names = [s[0] for s in series] + ["plain copy"]
     colours = ["#1b9e77", "#66a61e", "#d95f02", "#7570b3", "#999999"][:n]
@@ -195,16 +194,17 @@ def chart(r, folder):
             parts.append(f'"{data}" index {index} using {i + 2}:xtic(1) {title} lc rgb "{colours[i]}"')
         return "plot " + ", \\\n     ".join(parts)
 
-    script = f"""set terminal pngcairo size 1200,420 font "sans,10"
+    script = f"""set terminal pngcairo size 1200,460 font "sans,10"
 set output "{out}"
 set multiplot layout 1,3 title "setup against NSIS and MSI under Wine (median of the runs)"
 set style data histograms
 set style histogram clustered gap 1
 set style fill solid 0.9 border -1
-set key top left
+set key top left font ",9" samplen 2 spacing 0.9
 set grid ytics
 set logscale y
 set format y "%g"
+set yrange [0.01:100]
 set title "install (seconds, log scale)"
 {plot(0, n)}
 set title "uninstall (seconds, log scale)"
