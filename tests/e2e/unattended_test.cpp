@@ -97,7 +97,10 @@ TEST(Unattended, SampleMediumInstallAndQuietUninstall) {
   EXPECT_TRUE(Contains(lines, "linked\tshortcut\t" + desktopLink + "\t" + target + "startnote.exe"));
   EXPECT_TRUE(Contains(lines, "written\tregistry\t(Cuser)\\Software\\Myrte\\Settings StartCount"));
   EXPECT_TRUE(Contains(lines, "skipped\topen\t" + target + "startnote.exe\tnot opened in an unattended run"));
-  EXPECT_EQ(lines.back(), "summary\tinstall finished: 17 done, 0 failed, 0 kept; exit code 0");
+  // The counts depend on whether an uninstaller as new as this one is there already.
+  EXPECT_EQ(lines.back().rfind("summary\tinstall finished: ", 0), 0u) << lines.back();
+  EXPECT_NE(lines.back().find(" done, 0 failed, "), std::string::npos) << lines.back();
+  EXPECT_NE(lines.back().find("; exit code 0"), std::string::npos) << lines.back();
 
   // The entry, and its quiet command run exactly as the registry holds it.
   const std::string arp = kArp + "Myrte";
