@@ -1,7 +1,7 @@
 // Shell links in the shell's special folders.
 #pragma once
 
-#include <stdexcept>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -9,9 +9,13 @@ namespace tol {
 
 // An error of a run's step that the run turns into a failure line; its text is the path
 // (or name) that the line names.
-class RunError : public std::runtime_error {
+class RunError : public std::exception {
  public:
-  using std::runtime_error::runtime_error;
+  explicit RunError(std::string what) : what_(std::move(what)) {}
+  const char* what() const noexcept override { return what_.c_str(); }
+
+ private:
+  std::string what_;
 };
 
 // Makes the link <special folder>\<LinkName>.lnk to Target, with Target's folder as the
