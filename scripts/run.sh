@@ -9,15 +9,15 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 scripts/deps.sh
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target setup startnote
+cmake --preset win64-release >/dev/null
+cmake --build --preset win64-release --target setup startnote
 
 medium="$root/build/medium"
 rm -rf "$medium"
 mkdir -p "$medium"
 if [ -d sample ]; then cp -r sample/. "$medium/"; fi
-cp build/win64/setup/setup.exe "$medium/SETUP.EXE"
-cp build/win64/startnote/startnote.exe "$medium/startnote.exe"
+cp build/win64-release/setup/setup.exe "$medium/SETUP.EXE"
+cp build/win64-release/startnote/startnote.exe "$medium/startnote.exe"
 echo "medium: $medium"
 
 . scripts/wine-env.sh "$root/build/wine-run"
