@@ -423,8 +423,7 @@ std::string ReadProfile(std::string_view SectionName, std::string_view KeyName, 
 bool WriteProfile(std::string_view SectionName, std::string_view KeyName, std::string_view ValueText,
                   std::string_view FileName) {
   std::string bytes;
-  std::error_code ec;
-  if (std::filesystem::exists(PathFromUtf8(FileName), ec) && !ReadWholeFile(FileName, bytes)) return false;
+  if (!ReadWholeFile(FileName, bytes) && PathExists(FileName)) return false;
   auto updated = ProfileBytesWithEntry(bytes, SectionName, KeyName, ValueText);
   return updated && ReplaceFileContent(FileName, *updated);
 }
