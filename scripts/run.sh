@@ -11,11 +11,11 @@ cd "$root"
 scripts/deps.sh
 cmake --preset native >/dev/null
 cmake --build --preset native --target setupcompress
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target setup startnote
+cmake --preset win64-release >/dev/null
+cmake --build --preset win64-release --target setup startnote
 
 medium="$root/build/medium"
-scripts/make-medium.sh build/win64/setup/setup.exe build/win64/startnote/startnote.exe \
+scripts/make-medium.sh build/win64-release/setup/setup.exe build/win64-release/startnote/startnote.exe \
   build/native/tools/compress/setupcompress "$medium"
 
 . scripts/wine-env.sh "$root/build/wine-run"
@@ -28,6 +28,7 @@ if [ -n "${DISPLAY:-}" ]; then
   exit 0
 fi
 
+cmake --preset win64 >/dev/null
 cmake --build --preset win64 --target e2e_scenarios
 screens="$root/build/screens"
 rm -rf "$screens"

@@ -28,7 +28,18 @@ RegistryKeyEntry SplitRegistryKey(std::string_view entry) {
   return result;
 }
 
-std::int32_t ParseRegistryInteger(std::string_view text) {
+RegistryKeyEntry SplitDeleteRegistryKey(std::string_view entry) {
+  auto [head, rest] = SplitHead(entry, script::kRootTokenLength);
+  std::optional<RegistryRoot> token = RootOfToken(head);
+  RegistryKeyEntry result;
+  result.root = token.value_or(RegistryRoot::CurrentUser);
+  std::string_view path = token ? std::string_view(rest) : entry;
+  while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+  result.path = std::string(path);
+  return result;
+}
+
+std::optional<std::int32_t> TryParseRegistryInteger(std::string_view text) {
   std::int64_t value = 0;
   const char* begin = text.data();
   const char* end = text.data() + text.size();
@@ -36,12 +47,26 @@ std::int32_t ParseRegistryInteger(std::string_view text) {
   if (!text.empty() && text.front() == '$') {
     std::uint32_t hex = 0;
     r = std::from_chars(begin + 1, end, hex, 16);
-    if (r.ec != std::errc() || r.ptr != end || text.size() == 1) return 0;
+    if (r.ec != std::errc() || r.ptr != end || text.size() == 1) return std::nullopt;
     return static_cast<std::int32_t>(hex);
   }
   r = std::from_chars(begin, end, value, 10);
-  if (r.ec != std::errc() || r.ptr != end || value < INT32_MIN || value > INT32_MAX) return 0;
+  if (r.ec != std::errc() || r.ptr != end || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
   return static_cast<std::int32_t>(value);
+}
+
+std::int32_t ParseRegistryInteger(std::string_view text) { return TryParseRegistryInteger(text).value_or(0); }
+
+RegistryData RegistryDataOf(std::string_view value) {
+  auto [type, data] = SplitHead(value, script::kTypeTokenLength);
+  RegistryData result;
+  if (type == script::kTypeInteger) {
+    result.integer = true;
+    result.number = ParseRegistryInteger(data);
+  } else {
+    result.text = type == script::kTypeString ? data : std::string(value);
+  }
+  return result;
 }
 
 }  // namespace tol

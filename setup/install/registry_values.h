@@ -22,8 +22,25 @@ struct RegistryKeyEntry {
 };
 RegistryKeyEntry SplitRegistryKey(std::string_view entry);
 
+// A [DeleteRegistry] entry of the record split as the uninstall takes it: an exact root
+// token at the head names the root and the rest is the path; anything else is, whole, a
+// path below HKEY_CURRENT_USER. Leading backslashes are taken from the path; an empty
+// path names the root itself, which the uninstall never deletes.
+RegistryKeyEntry SplitDeleteRegistryKey(std::string_view entry);
+
 // "(Int)" data: a signed 32-bit decimal number, or hexadecimal after "$"; anything else
 // (also a number out of range) gives 0.
 std::int32_t ParseRegistryInteger(std::string_view text);
+// The same, with nullopt where ParseRegistryInteger falls back to 0.
+std::optional<std::int32_t> TryParseRegistryInteger(std::string_view text);
+
+// The data of a [Registry] value: "(Int)" and the number, "(Str)" and the text, or the
+// whole value, token-like head included, as a string.
+struct RegistryData {
+  bool integer = false;
+  std::string text;          // a string value
+  std::int32_t number = 0;   // an integer value
+};
+RegistryData RegistryDataOf(std::string_view value);
 
 }  // namespace tol

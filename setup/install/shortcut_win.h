@@ -1,20 +1,23 @@
 // Shell links in the shell's special folders.
 #pragma once
 
-#include <stdexcept>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tol {
 
 // An error of a run's step that the run turns into a failure line; its text is the path
 // (or name) that the line names, its code the system's error code or HRESULT.
-class RunError : public std::runtime_error {
+class RunError : public std::exception {
  public:
-  RunError(const std::string& what, unsigned long code) : std::runtime_error(what), code_(code) {}
+  RunError(std::string what, unsigned long code) : what_(std::move(what)), code_(code) {}
+  const char* what() const noexcept override { return what_.c_str(); }
   unsigned long Code() const { return code_; }
 
  private:
+  std::string what_;
   unsigned long code_;
 };
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tol {
 
@@ -51,5 +52,34 @@ class ProfileSnapshot {
   struct Parsed;
   std::shared_ptr<const Parsed> parsed_;
 };
+
+// A profile file line by line, as the reader sees it: for tools that report on a file
+// with line numbers. `read` marks what a read reaches, by the reader's own rules: the
+// first section of a name (lines before any header form the unnamed section, which
+// comes first), and in it the first key of a name.
+enum class ProfileEncoding { ShiftJis, Utf8, Utf16Le };
+
+struct ProfileLine {
+  enum class Kind { Other, Section, Key };
+  Kind kind = Kind::Other;
+  int number = 0;                // from 1; lines end at CR, LF or CR LF
+  int sectionLine = 0;           // a key's section header, 0 before any header
+  std::string section;           // a key's section name; a header's own name
+  std::string name;              // a key's name
+  bool hasValue = false;         // a key line with "="
+  std::string value;             // what a read of the key gives, when it reaches this line
+  std::size_t valueUnits = 0;    // the value's length before the cut, in code units
+  bool cut = false;              // longer than kProfileValueLimit: the read gives less
+  bool read = false;
+  bool invalidBytes = false;     // holds bytes that are not valid in the file's encoding
+  std::string bytes;             // the line as stored, without its line break
+};
+
+struct ProfileScan {
+  ProfileEncoding encoding = ProfileEncoding::ShiftJis;
+  std::vector<ProfileLine> lines;
+};
+
+ProfileScan ScanProfile(std::string_view fileBytes);
 
 }  // namespace tol

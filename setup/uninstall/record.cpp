@@ -1,5 +1,6 @@
 #include "setup/uninstall/record.h"
 
+#include "setup/install/globals.h"
 #include "setup/script/mapstring.h"
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
@@ -26,6 +27,46 @@ bool IsProtectedLibrary(std::string_view path, std::string_view windowsFolder, s
 }
 
 }  // namespace
+
+std::string UninstallEntryKeyPath(std::string_view keyName) {
+  return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + std::string(keyName);
+}
+
+void CompleteRecordLists(RecordLists& lists, std::string_view recordFile) {
+  for (std::size_t n = 1; n <= kFileSlots; ++n) {
+    std::string& slot = lists.DeleteFileList[n];
+    if (slot.empty()) {
+      slot = std::string(recordFile);
+      break;
+    }
+    if (MapString(FileNamePart(EntryPath(slot)), kMapUpperCase) == script::kRecordFileName) break;
+  }
+  for (std::size_t n = 1; n <= kRegistrySlots; ++n)
+    if (!lists.ExtraDeleteKeys[n].empty()) AddIfAbsent(lists.DeleteRegistryList, lists.ExtraDeleteKeys[n]);
+}
+
+std::string RecordBytes(const RecordLists& lists, std::string_view unSetupTitle, std::string_view setupFolder,
+                        std::string_view uninstallKeyPath) {
+  std::string bytes;
+  auto put = [&](std::string_view section, const std::string& key, std::string_view value) {
+    if (auto next = ProfileBytesWithEntry(bytes, section, key, value)) bytes = std::move(*next);
+  };
+  auto putList = [&](const char* section, const char* key, const auto& list) {
+    for (std::size_t n = 1; n <= list.kSlots; ++n)
+      if (!list[n].empty()) put(section, script::NumberedKey(key, static_cast<int>(n)), list[n]);
+  };
+  put("Information", "Message1", "！！！\u3000警告\u3000！！！");
+  put("Information", "Message2", "このファイルをエディタなどで書き換えたり，削除しないでください．");
+  put("Information", "Message3", "書き換えた場合，アンセットアップ動作の保証はできません．");
+  put(script::kTitle, script::kUnSetup, unSetupTitle);
+  put("SetupFolder", script::kFolder, setupFolder);
+  putList("DeleteFolder", "Folder", lists.DeleteFolderList);
+  putList("DeleteFile", "File", lists.DeleteFileList);
+  putList("DeleteShortCut", "File", lists.DeleteShortCutList);
+  putList("DeleteRegistry", "Key", lists.DeleteRegistryList);
+  put("UnSetupRegistryKey", script::kKey, uninstallKeyPath);
+  return bytes;
+}
 
 std::string FileOption(std::string_view entry) {
   std::size_t comma = entry.find(',');

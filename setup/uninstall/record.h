@@ -16,6 +16,20 @@ namespace tol {
 void LoadRecordTables(std::string_view recordBytes, std::string_view windowsFolder, std::string_view systemFolder,
                       RunTables& tables);
 
+// The Add/Remove Programs key of a product, below HKEY_LOCAL_MACHINE.
+std::string UninstallEntryKeyPath(std::string_view keyName);
+
+// An install's record lists made ready to be written: the record file itself joins
+// DeleteFileList unless an entry named UNSETUP.INI is there already (a full list takes
+// nothing), and the ExtraDeleteKeys join DeleteRegistryList.
+void CompleteRecordLists(RecordLists& lists, std::string_view recordFile);
+
+// The uninstall record of an install, whole: the warning lines, the uninstall title, the
+// setup folder, the four lists (non-empty slots, numbered from 1) and the Add/Remove
+// Programs key path.
+std::string RecordBytes(const RecordLists& lists, std::string_view unSetupTitle, std::string_view setupFolder,
+                        std::string_view uninstallKeyPath);
+
 // The file option of a record entry: the first comma and the two characters after it.
 std::string FileOption(std::string_view entry);
 

@@ -31,7 +31,7 @@ ScratchFolder::~ScratchFolder() {
 }
 
 std::string ScratchFolder::File(std::string_view name) const {
-  auto full = path_ / tol::PathFromUtf8(name);
+  auto full = path_ / PathFromUtf8(name);
   auto u8 = full.u8string();
   return std::string(u8.begin(), u8.end());
 }
@@ -43,7 +43,7 @@ std::string ScratchFolder::Write(std::string_view name, std::string_view bytes) 
 }
 
 void ScratchFolder::WriteAt(const std::string& path, std::string_view bytes) {
-  std::ofstream out(tol::PathFromUtf8(path), std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }

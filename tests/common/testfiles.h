@@ -7,6 +7,11 @@
 
 namespace toltest {
 
+// A path for the standard library's file functions from a UTF-8 text.
+inline std::filesystem::path PathFromUtf8(std::string_view path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
 // A fresh folder below the system's temporary folder, removed with everything in it.
 class ScratchFolder {
  public:

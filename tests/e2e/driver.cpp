@@ -54,14 +54,21 @@ Process Process::Start(const std::string& exePath, const std::vector<std::string
   // The program's name is read up to the next quote, without escapes.
   std::string line = "\"" + exePath + "\"";
   for (const std::string& arg : args) line += " " + QuoteArgument(arg);
+  return Launch(exePath, line, workDir);
+}
+
+Process Process::StartCommandLine(const std::string& commandLine) { return Launch("", commandLine, ""); }
+
+Process Process::Launch(const std::string& exePath, const std::string& line, const std::string& workDir) {
   std::wstring wideLine = Wide(line);
   std::wstring wideDir = Wide(workDir);
+  std::wstring wideExe = Wide(exePath);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(Wide(exePath).c_str(), wideLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      workDir.empty() ? nullptr : wideDir.c_str(), &startup, &info)) {
-    throw std::runtime_error("cannot start " + exePath + ": error " + std::to_string(GetLastError()));
+  if (!CreateProcessW(exePath.empty() ? nullptr : wideExe.c_str(), wideLine.data(), nullptr, nullptr, FALSE, 0,
+                      nullptr, workDir.empty() ? nullptr : wideDir.c_str(), &startup, &info)) {
+    throw std::runtime_error("cannot start " + line + ": error " + std::to_string(GetLastError()));
   }
   Process p;
   p.process_ = Handle(info.hProcess);

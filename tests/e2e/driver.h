@@ -44,6 +44,9 @@ class Process {
   // Throws std::runtime_error when the program cannot be started.
   static Process Start(const std::string& exePath, const std::vector<std::string>& args,
                        const std::string& workDir = "");
+  // Starts a whole command line as the system reads it, the way a registered command
+  // (an Add/Remove Programs entry's, say) is started.
+  static Process StartCommandLine(const std::string& commandLine);
 
   Process() = default;
   Process(Process&& other) noexcept;
@@ -62,6 +65,8 @@ class Process {
   static constexpr UINT kKilledExitCode = 0xDEAD;
 
  private:
+  static Process Launch(const std::string& exePath, const std::string& line, const std::string& workDir);
+
   Handle process_;
   Handle thread_;
   DWORD id_ = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "e2e/driver.h"
+#include "win/wide.h"
 
 namespace {
 
@@ -46,13 +47,10 @@ TEST(InstallChecked, UninstallByTheRegisteredCommand) {
   ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TolCheck",
                          L"UninstallString", RRF_RT_REG_SZ, nullptr, command, &size),
             ERROR_SUCCESS);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  CloseHandle(pi.hThread);
+  e2e::Process uninstall = e2e::Process::StartCommandLine(toltest::Narrow(command));
+  const DWORD pid = uninstall.Id();
   auto main = e2e::WaitForWindow(
-      pi.dwProcessId,
+      pid,
       [](HWND h) { return IsWindowVisible(h) && e2e::ClassName(h) == "TolForm" && e2e::WindowText(h) == "TolCheck の削除"; },
       kWait);
   ASSERT_TRUE(main.has_value());
@@ -61,13 +59,12 @@ TEST(InstallChecked, UninstallByTheRegisteredCommand) {
       [&] { return (start = e2e::FindChild(*main, "Button", "アンセットアップ開始(&S)")) && start->enabled; }, kWait));
   ASSERT_TRUE(e2e::Click(start->hwnd));
   for (const char* caption : {"ファイル削除の確認", "完了"}) {  // NOTE.TXT is marked ,/C
-    auto box = e2e::WaitForMessageBox(pi.dwProcessId, kWait);
+    auto box = e2e::WaitForMessageBox(pid, kWait);
     ASSERT_TRUE(box.has_value()) << caption;
     EXPECT_EQ(box->caption, caption);
     ASSERT_TRUE(e2e::AnswerMessageBox(*box, box->buttonIds.front()));  // Yes, then OK
   }
-  EXPECT_EQ(WaitForSingleObject(pi.hProcess, kWait), WAIT_OBJECT_0);
-  CloseHandle(pi.hProcess);
+  EXPECT_TRUE(uninstall.WaitExit(kWait));
 }
 
 }  // namespace

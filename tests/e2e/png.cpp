@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "setup/script/fileio.h"
+#include "common/testfiles.h"
 
 namespace e2e {
 namespace {
@@ -85,7 +85,7 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
   PutChunk(file, "IHDR", header);
   PutChunk(file, "IDAT", StoredZlib(raw));
   PutChunk(file, "IEND", {});
-  std::ofstream out(tol::PathFromUtf8(path), std::ios::binary | std::ios::trunc);
+  std::ofstream out(toltest::PathFromUtf8(path), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   return static_cast<bool>(out.flush());
 }

@@ -86,13 +86,8 @@ TEST(RoundTrip, InstallThenUninstallByTheRegisteredCommand) {
   // The uninstall, started exactly as the Add/Remove Programs entry starts it.
   std::string details;
   {
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::wstring line = Wide(command);
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    CloseHandle(pi.hThread);
-    DWORD pid = pi.dwProcessId;
+    e2e::Process uninstall = e2e::Process::StartCommandLine(command);
+    DWORD pid = uninstall.Id();
     auto main = e2e::WaitForWindow(
         pid, [&](HWND h) { return IsWindowVisible(h) && e2e::ClassName(h) == "TolForm" && e2e::WindowText(h) == product; },
         kWait);
@@ -124,11 +119,9 @@ TEST(RoundTrip, InstallThenUninstallByTheRegisteredCommand) {
     EXPECT_EQ(box->caption, "完了");
     EXPECT_EQ(box->text, "アンセットアップを完了しました．");
     ASSERT_TRUE(e2e::AnswerMessageBox(*box, IDOK));
-    EXPECT_EQ(WaitForSingleObject(pi.hProcess, kWait), WAIT_OBJECT_0);
     DWORD code = 99;
-    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_TRUE(uninstall.WaitExit(kWait, &code));
     EXPECT_EQ(code, 0u);
-    CloseHandle(pi.hProcess);
   }
 
   EXPECT_EQ(details, "<File> " + target + "DATA\\C2.TXT\r\n<File> " + sys + "TOLC" + tick + ".DLL\r\n<Folder> " +

@@ -106,21 +106,16 @@ TEST(SampleTour, InstallAndUninstallThroughTheWindows) {
   // The uninstall, started as the Add/Remove Programs entry starts it.
   const std::string command =
       RegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Myrte", "UninstallString");
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::wstring line = Wide(command);
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  CloseHandle(pi.hThread);
-  e2e::Handle uninstaller(pi.hProcess);  // closed however the test ends
-  HWND un = WindowTitled(pi.dwProcessId, "ミルテ アンセットアップ");
+  e2e::Process uninstall = e2e::Process::StartCommandLine(command);
+  const DWORD pid = uninstall.Id();
+  HWND un = WindowTitled(pid, "ミルテ アンセットアップ");
   ASSERT_NE(un, nullptr);
   auto unStart = EnabledButton(un, "アンセットアップ開始(&S)");
   ASSERT_TRUE(unStart.has_value());
   scenario::SaveScreenshot(nullptr, "tour-07-uninstall");
   ASSERT_TRUE(e2e::Click(unStart->hwnd));
-  Answer(pi.dwProcessId, "ファイル削除の確認", IDYES, "tour-08-confirm");
-  Answer(pi.dwProcessId, "警告", IDYES, "");
+  Answer(pid, "ファイル削除の確認", IDYES, "tour-08-confirm");
+  Answer(pid, "警告", IDYES, "");
   ASSERT_TRUE(e2e::WaitUntil([&] {
     auto frame = e2e::FindChild(un, "Button", "削除処理失敗\u3000詳細表示");
     return frame && frame->visible;
@@ -128,8 +123,8 @@ TEST(SampleTour, InstallAndUninstallThroughTheWindows) {
   scenario::SaveScreenshot(nullptr, "tour-09-uninstall-details");
   auto unGoOn = EnabledButton(un, "続行(&C)");
   ASSERT_TRUE(unGoOn && e2e::Click(unGoOn->hwnd));
-  Answer(pi.dwProcessId, "完了", IDOK, "tour-10-uninstalled");
-  EXPECT_EQ(WaitForSingleObject(uninstaller.Get(), kWait), WAIT_OBJECT_0);
+  Answer(pid, "完了", IDOK, "tour-10-uninstalled");
+  EXPECT_TRUE(uninstall.WaitExit(kWait));
 
   EXPECT_TRUE(Exists(target + "DATA\\USER\\MYRTE.INI")) << "the settings stay";
   for (const char* gone : {"startnote.exe", "MANUAL.TXT", "README.TXT", "DATA\\SAMPLE.TXT", "UNSETUP.INI"})

@@ -97,7 +97,10 @@ TEST(Unattended, SampleMediumInstallAndQuietUninstall) {
   EXPECT_TRUE(Contains(lines, "linked\tshortcut\t" + desktopLink + "\t" + target + "startnote.exe"));
   EXPECT_TRUE(Contains(lines, "written\tregistry\t(Cuser)\\Software\\Myrte\\Settings StartCount"));
   EXPECT_TRUE(Contains(lines, "skipped\topen\t" + target + "startnote.exe\tnot opened in an unattended run"));
-  EXPECT_EQ(lines.back(), "summary\tinstall finished: 17 done, 0 failed, 0 kept; exit code 0");
+  // The counts depend on whether an uninstaller as new as this one is there already.
+  EXPECT_EQ(lines.back().rfind("summary\tinstall finished: ", 0), 0u) << lines.back();
+  EXPECT_NE(lines.back().find(" done, 0 failed, "), std::string::npos) << lines.back();
+  EXPECT_NE(lines.back().find("; exit code 0"), std::string::npos) << lines.back();
 
   // The entry, and its quiet command run exactly as the registry holds it.
   const std::string arp = kArp + "Myrte";
@@ -109,21 +112,11 @@ TEST(Unattended, SampleMediumInstallAndQuietUninstall) {
   EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "InstallLocation"), target);
   EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayIcon"), uninstaller);
   {
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::wstring line = Wide(quiet);
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    CloseHandle(pi.hThread);
-    bool windowSeen = false;
-    DWORD start = GetTickCount();
-    while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT && GetTickCount() - start < kWait)
-      if (!e2e::TopWindows(pi.dwProcessId, true).empty()) windowSeen = true;
-    DWORD code = 99;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    EXPECT_FALSE(windowSeen);
-    EXPECT_EQ(code, 0u) << "kept files and the folders that hold them are no failure";
+    e2e::Process uninstall = e2e::Process::StartCommandLine(quiet);
+    Ended e = WaitWithoutWindows(uninstall);
+    EXPECT_TRUE(e.exited);
+    EXPECT_FALSE(e.windowSeen);
+    EXPECT_EQ(e.code, 0u) << "kept files and the folders that hold them are no failure";
   }
   for (const char* gone : {"startnote.exe", "MANUAL.TXT", "README.TXT", "UNSETUP.INI"})
     EXPECT_FALSE(Exists(target + gone)) << gone;

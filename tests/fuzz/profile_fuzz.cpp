@@ -27,6 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   tol::ProfileValueFromBytes(bytes, section, section, section);
 
+  // The line scan marks the lines that reads reach, with the values they give.
+  int reads = 0;
+  for (const auto& line : tol::ScanProfile(bytes).lines) {
+    if (line.kind != tol::ProfileLine::Kind::Key || !line.read || ++reads > 50) continue;
+    Check(tol::ProfileValueFromBytes(bytes, line.section, line.name, "\x01") == (line.hasValue ? line.value : "\x01"));
+  }
+
   static const char* const kValues[] = {"C:\\Program Files\\Tool\\A.EXE,/F", "",
                                         "\xE8\xA1\xA8\xE3\x82\xBD\xE8\x83\xBD",  // Shift-JIS form fits
                                         "Caf\xC3\xA9"};                         // it does not

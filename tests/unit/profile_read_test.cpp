@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "common/testfiles.h"
+#include "setup/script/mapstring.h"
 #include "setup/script/profile.h"
 
 namespace {
@@ -85,6 +87,61 @@ std::string Utf16File(std::u16string_view text) {
     bytes += static_cast<char>(u >> 8);
   }
   return bytes;
+}
+
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return tol::MapString(s, tol::kMapUpperCase);
+}
+
+// The line scan marks exactly the lines that reads reach, with the values they give.
+TEST(ReadProfile, ScanMarksTheLinesThatReadsReach) {
+  const char* kUnset = "\x01";
+  for (const auto& c : kReadCases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::pair<std::string, std::string>, int> marked;
+    for (const auto& line : tol::ScanProfile(c.file).lines) {
+      if (line.kind != tol::ProfileLine::Kind::Key || !line.read) continue;
+      ++marked[{Trimmed(line.section), Trimmed(line.name)}];
+      EXPECT_EQ(tol::ProfileValueFromBytes(c.file, line.section, line.name, kUnset), line.hasValue ? line.value : kUnset);
+    }
+    for (const auto& [names, count] : marked) EXPECT_EQ(count, 1) << names.first << "/" << names.second;
+    // A value read from the file stands on a marked line (a marked line without "=" gives
+    // the default, as checked above).
+    if (tol::ProfileValueFromBytes(c.file, c.section, c.key, kUnset) != kUnset) {
+      EXPECT_EQ(marked.count({Trimmed(c.section), Trimmed(c.key)}), 1u);
+    }
+  }
+}
+
+TEST(ReadProfile, ScanNumbersLinesAndFlagsCutsAndBadBytes) {
+  const std::string file = "[S]\r\nA=1\rB=\"" + std::string(300, 'x') + "\"\n\nC=\x81\x20\r\n[s]\nA=2\n";
+  auto scan = tol::ScanProfile(file);
+  EXPECT_EQ(scan.encoding, tol::ProfileEncoding::ShiftJis);
+  ASSERT_EQ(scan.lines.size(), 7u);
+  for (std::size_t i = 0; i < scan.lines.size(); ++i) EXPECT_EQ(scan.lines[i].number, static_cast<int>(i + 1));
+  const auto& b = scan.lines[2];
+  EXPECT_EQ(b.name, "B");
+  EXPECT_TRUE(b.cut);
+  EXPECT_EQ(b.valueUnits, 300u);
+  EXPECT_EQ(b.value, std::string(254, 'x'));
+  EXPECT_FALSE(scan.lines[1].cut);
+  EXPECT_TRUE(scan.lines[4].invalidBytes);
+  EXPECT_EQ(scan.lines[4].bytes, "C=\x81\x20");
+  EXPECT_FALSE(scan.lines[1].invalidBytes);
+  EXPECT_FALSE(scan.lines[5].read) << "a later section of the same name";
+  EXPECT_EQ(scan.lines[6].sectionLine, 6);
+  EXPECT_FALSE(scan.lines[6].read);
+
+  // UTF-16: a lone surrogate, and an odd last byte that is no unit.
+  auto utf16 = tol::ScanProfile(Utf16File(u"[S]\r\nA=\xD800x\r\nB=2") + "\x41");
+  EXPECT_EQ(utf16.encoding, tol::ProfileEncoding::Utf16Le);
+  ASSERT_EQ(utf16.lines.size(), 3u);
+  EXPECT_FALSE(utf16.lines[0].invalidBytes);
+  EXPECT_TRUE(utf16.lines[1].invalidBytes);
+  EXPECT_TRUE(utf16.lines[2].invalidBytes);
+  EXPECT_EQ(utf16.lines[2].value, "2");
 }
 
 TEST(ReadProfile, Utf16File) {

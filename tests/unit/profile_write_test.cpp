@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "common/testfiles.h"
-#include "setup/script/fileio.h"
 #include "setup/script/profile.h"
 
 namespace {
@@ -126,7 +125,7 @@ TEST(WriteProfile, FailsCleanlyWhereItCannotWrite) {
   ScratchFolder dir;
   const std::string before = "[S]\r\nA=1\r\n";
   std::string path = dir.Write("ro.ini", before);
-  std::filesystem::permissions(tol::PathFromUtf8(path),
+  std::filesystem::permissions(toltest::PathFromUtf8(path),
                                std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
                                    std::filesystem::perms::others_write,
                                std::filesystem::perm_options::remove);

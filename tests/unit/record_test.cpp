@@ -57,4 +57,36 @@ TEST(Record, SnapshotAnswersLikeASingleRead) {
       EXPECT_EQ(snapshot.Value(section, key, "d"), tol::ProfileValueFromBytes(file, section, key, "d"));
 }
 
+TEST(Record, WrittenListsLoadBackAsTheUninstallReadsThem) {
+  tol::RecordLists lists;
+  tol::AddIfAbsent(lists.DeleteFolderList, "C:\\P\\");
+  tol::AddIfAbsent(lists.DeleteFolderList, "C:\\P\\SUB\\");
+  tol::AddFileIfAbsent(lists.DeleteFileList, "C:\\P\\A.EXE", ",/C");
+  tol::AddIfAbsent(lists.DeleteShortCutList, "C:\\L\\\xE3\x83\x9F.lnk");
+  tol::AddIfAbsent(lists.DeleteRegistryList, "(Local)\\SOFTWARE\\OLD");
+  tol::AddIfAbsent(lists.ExtraDeleteKeys, "(Local)\\SOFTWARE\\NEW");
+  tol::AddIfAbsent(lists.ExtraDeleteKeys, "(local)\\software\\old");
+  tol::CompleteRecordLists(lists, "C:\\P\\UNSETUP.INI");
+  tol::CompleteRecordLists(lists, "C:\\P\\UNSETUP.INI");  // the record is listed once
+  const std::string bytes = tol::RecordBytes(lists, "T", "C:\\P\\", tol::UninstallEntryKeyPath("Tool"));
+  EXPECT_EQ(bytes.substr(0, 3), "[In") << "Shift-JIS when every character fits";
+
+  tol::RunTables t;
+  tol::LoadRecordTables(bytes, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM32", t);
+  ASSERT_EQ(t.FolderCount(), 2u);
+  EXPECT_EQ(t.FolderTable[1], "C:\\P\\SUB\\");
+  ASSERT_EQ(t.FileCount(), 2u);
+  EXPECT_EQ(t.FileTable[1], "C:\\P\\A.EXE");
+  EXPECT_EQ(t.FileOptionTable[1], ",/C");
+  EXPECT_EQ(t.FileTable[2], "C:\\P\\UNSETUP.INI");
+  ASSERT_EQ(t.ShortcutCount(), 1u);
+  EXPECT_EQ(t.ShortcutTable[1], "C:\\L\\\xE3\x83\x9F.lnk");
+  ASSERT_EQ(t.RegistryCount(), 2u);
+  EXPECT_EQ(t.RegistryKeyTable[1], "(Local)\\SOFTWARE\\NEW") << "highest number first";
+  EXPECT_EQ(t.RegistryKeyTable[2], "(Local)\\SOFTWARE\\OLD");
+  const tol::ProfileSnapshot record(bytes);
+  EXPECT_EQ(record.Value("SetupFolder", "Folder", ""), "C:\\P\\");
+  EXPECT_EQ(record.Value("UnSetupRegistryKey", "Key", ""), "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/testfiles.h"
+#include "setup/script/fileio.h"
 #include "setup/script/profile.h"
 #include "wide.h"
 
@@ -49,6 +50,41 @@ TEST(WinFiles, ReadOnlyAndLockedFilesAreLeftAlone) {
   CloseHandle(lock);
   EXPECT_EQ(toltest::ReadBytes(path), before);
   EXPECT_EQ(dir.EntryCount(), 1u);
+}
+
+TEST(WinFiles, FileThatAnotherHandleWritesIsReadButNotReplaced) {
+  ScratchFolder dir;
+  const std::string before = "[S]\r\nA=1\r\n";
+  std::string path = dir.Write("open.ini", before);
+  // As a program that keeps its file open for writing and lets others read it.
+  HANDLE writer = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  std::string bytes;
+  EXPECT_TRUE(tol::ReadWholeFile(path, bytes));
+  EXPECT_EQ(bytes, before);
+  EXPECT_FALSE(tol::ReplaceFileContent(path, "new"));  // the rename over it is refused
+  CloseHandle(writer);
+  EXPECT_EQ(toltest::ReadBytes(path), before);
+  EXPECT_EQ(dir.EntryCount(), 1u);
+
+  ASSERT_TRUE(tol::ReplaceFileContent(path, ""));
+  EXPECT_TRUE(tol::ReadWholeFile(path, bytes));
+  EXPECT_EQ(bytes, "");
+}
+
+TEST(WinFiles, FolderIsNeitherReadNorReplaced) {
+  ScratchFolder dir;
+  std::string folder = dir.File("sub");
+  ASSERT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr));
+  std::string bytes = "stale";
+  EXPECT_FALSE(tol::ReadWholeFile(folder, bytes));
+  EXPECT_EQ(bytes, "");
+  EXPECT_TRUE(tol::PathExists(folder));
+  EXPECT_FALSE(tol::ReplaceFileContent(folder, "x"));
+  EXPECT_NE(GetFileAttributesW(Wide(folder).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  EXPECT_EQ(dir.EntryCount(), 1u);
+  EXPECT_FALSE(tol::PathExists(dir.File("missing")));
 }
 
 }  // namespace

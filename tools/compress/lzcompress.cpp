@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "setup/install/lzheader.h"
+
 namespace lzc {
 namespace {
 
@@ -20,7 +22,7 @@ std::uint32_t Hash(const unsigned char* p) { return ((p[0] << 10) ^ (p[1] << 5) 
 std::string Compress(std::string_view data, char lastChar) {
   std::string out;
   out.reserve(data.size() + data.size() / 8 + 16);
-  out = "SZDD\x88\xF0\x27\x33";
+  out = tol::kLzMagic;
   out += 'A';
   out += lastChar;
   auto size = static_cast<std::uint32_t>(data.size());

@@ -1,0 +1,788 @@
+#include "tools/check/check.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "setup/install/collect.h"
+#include "setup/install/globals.h"
+#include "setup/install/lzheader.h"
+#include "setup/install/registry_values.h"
+#include "setup/script/fileio.h"
+#include "setup/script/mapstring.h"
+#include "setup/script/pathedge.h"
+#include "setup/script/script_keys.h"
+#include "setup/script/textcodec.h"
+#include "setup/uninstall/record.h"
+#include "tools/check/medium.h"
+
+namespace check {
+namespace fs = std::filesystem;
+using namespace script;
+
+namespace {
+
+// The folders that the summary's paths assume: those of a usual 64-bit Windows.
+constexpr const char* kAssumedWindows = "C:\\Windows";
+constexpr const char* kAssumedSystem = "C:\\Windows\\system32";
+
+std::string Upper(std::string_view text) { return tol::MapString(text, tol::kMapUpperCase); }
+
+// ---- the script's sections and keys -------------------------------------------------
+
+struct KeyForm {
+  const char* name;
+  int last;  // the highest number of a numbered key; 0 for a plain key
+};
+
+struct SectionForm {
+  const char* name;
+  std::vector<KeyForm> keys;
+};
+
+const std::vector<SectionForm>& Sections() {
+  static const std::vector<SectionForm> sections = {
+      {kTitle, {{kSetup, 0}, {kUnSetup, 0}, {kUnSetupKey, 0}}},
+      {kReadme, {{kFile, 0}, {kReadmeTitle, 0}}},
+      {kDefaultFolder, {{kFolder, 0}}},
+      {kTopMessage, {{kMessage, kTopMessageLines}}},
+      {kMakeFolder, {{kFolder, kMakeFolderKeys}}},
+      {kCopyFile, {{kFile, kCopyFileKeys}}},
+      {kShortCut, {{kMake, kShortCutKeys}, {kName, kShortCutKeys}}},
+      {kRegistry, {{kKey, kRegistryKeys}, {kName, kRegistryKeys}, {kValue, kRegistryKeys}}},
+      {kDeleteRegistry, {{kKey, kDeleteRegistryKeys}}},
+      {kExecuteFile, {{kFile, 0}}},
+  };
+  return sections;
+}
+
+const SectionForm* FindSection(std::string_view name) {
+  for (const auto& s : Sections())
+    if (tol::EqualsNoCase(s.name, name)) return &s;
+  return nullptr;
+}
+
+// Edit distance of two names, letter case ignored.
+std::size_t Distance(std::string_view a, std::string_view b) {
+  std::string x = Upper(a), y = Upper(b);
+  std::vector<std::size_t> row(y.size() + 1);
+  for (std::size_t j = 0; j <= y.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= x.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= y.size(); ++j) {
+      std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[y.size()];
+}
+
+// The closest of the candidates, when it is close enough to be a slip of the pen.
+std::string Suggest(std::string_view name, const std::vector<std::string>& candidates) {
+  std::string best;
+  std::size_t bestDistance = 3;
+  for (const auto& c : candidates) {
+    std::size_t d = Distance(name, c);
+    if (d < bestDistance && d * 3 <= c.size()) {
+      best = c;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+enum class KeyClass { Known, OutOfRange, Unknown };
+
+struct KeyVerdict {
+  KeyClass kind = KeyClass::Unknown;
+  const KeyForm* form = nullptr;
+  std::string suggestion;
+};
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+KeyVerdict ClassifyKey(const SectionForm& section, std::string_view name) {
+  for (const auto& k : section.keys) {
+    std::string_view base(k.name);
+    if (k.last == 0) {
+      if (tol::EqualsNoCase(name, base)) return {KeyClass::Known, &k, ""};
+      continue;
+    }
+    if (name.size() <= base.size() || !tol::EqualsNoCase(name.substr(0, base.size()), base)) continue;
+    std::string_view digits = name.substr(base.size());
+    if (!AllDigits(digits)) continue;
+    bool inRange = digits.front() != '0' && digits.size() <= 3 && std::stoi(std::string(digits)) <= k.last;
+    return {inRange ? KeyClass::Known : KeyClass::OutOfRange, &k, ""};
+  }
+  // Unknown: the nearest known key, with the number written after it.
+  std::size_t cut = name.size();
+  while (cut > 0 && name[cut - 1] >= '0' && name[cut - 1] <= '9') --cut;
+  std::string_view base = name.substr(0, cut), digits = name.substr(cut);
+  std::vector<std::string> candidates;
+  for (const auto& k : section.keys) candidates.push_back(k.name);
+  KeyVerdict verdict;
+  std::string near = Suggest(base, candidates);
+  if (near.empty()) near = Suggest(name, candidates);
+  if (!near.empty()) {
+    for (const auto& k : section.keys)
+      if (near == k.name && k.last > 0) near += digits.empty() ? "1" : std::string(digits);
+    verdict.suggestion = near;
+  }
+  return verdict;
+}
+
+bool IsComment(std::string_view name) { return !name.empty() && (name.front() == ';' || name.front() == '#'); }
+
+// ---- tokens ---------------------------------------------------------------------------
+
+enum class TokenKind { Path, DefaultFolder, Place, Root, Type };
+
+struct TokenSet {
+  std::size_t length;
+  std::vector<const char*> tokens;
+};
+
+const TokenSet& TokensOf(TokenKind kind) {
+  static const TokenSet path{kPathTokenLength, {kTokenApp, kTokenPrg, kTokenWin, kTokenSys, kTokenBoo}};
+  static const TokenSet folder{kPathTokenLength, {kTokenPrg, kTokenWin, kTokenSys, kTokenBoo}};
+  static const TokenSet place{kPlaceTokenLength, {kPlaceDesktop, kPlaceStartMenu, kPlaceStartup, kPlaceSendTo}};
+  static const TokenSet root{kRootTokenLength, {kRootCurrentUser, kRootClasses, kRootLocalMachine, kRootUsers}};
+  static const TokenSet type{kTypeTokenLength, {kTypeString, kTypeInteger}};
+  switch (kind) {
+    case TokenKind::Path: return path;
+    case TokenKind::DefaultFolder: return folder;
+    case TokenKind::Place: return place;
+    case TokenKind::Root: return root;
+    case TokenKind::Type: break;
+  }
+  return type;
+}
+
+std::string TokenList(const TokenSet& set) {
+  std::string list;
+  for (const char* t : set.tokens) list += (list.empty() ? "" : " ") + std::string(t);
+  return list;
+}
+
+enum class TokenUse { Exact, Other, None };
+
+// ---- the checker ------------------------------------------------------------------------
+
+// A value that setup reads, with the line it stands on (0: not in the script).
+struct Read {
+  std::string value;
+  int line = 0;
+};
+
+class Checker {
+ public:
+  Checker(const MediumFolder& medium, std::string_view bytes, CheckResult& result)
+      : medium_(medium), bytes_(bytes), scan_(tol::ScanProfile(bytes)), snapshot_(bytes), result_(result) {
+    result_.encoding = scan_.encoding;
+    for (const auto& line : scan_.lines) {
+      if (!line.read) continue;
+      if (line.kind == tol::ProfileLine::Kind::Section) sectionLines_[Upper(line.section)] = line.number;
+      if (line.kind == tol::ProfileLine::Kind::Key) keyLines_[{Upper(line.section), Upper(line.name)}] = line.number;
+    }
+    reader_ = [this](std::string_view section, std::string_view key, std::string_view def) {
+      return snapshot_.Value(section, key, def);
+    };
+  }
+
+  void Run();
+
+ private:
+  int LineOf(std::string_view section, std::string_view key) const {
+    auto it = keyLines_.find({Upper(section), Upper(key)});
+    return it == keyLines_.end() ? 0 : it->second;
+  }
+  Read Get(const char* section, std::string_view key, std::string_view def = "") const {
+    return {snapshot_.Value(section, key, def), LineOf(section, key)};
+  }
+  void Add(Severity severity, int line, const char* code, std::vector<std::string> args) {
+    result_.findings.push_back({severity, line, code, std::move(args)});
+  }
+  void Error(int line, const char* code, std::vector<std::string> args) {
+    Add(Severity::Error, line, code, std::move(args));
+  }
+  void Warn(int line, const char* code, std::vector<std::string> args) {
+    Add(Severity::Warning, line, code, std::move(args));
+  }
+
+  std::string EncodingName() const;
+  std::string LineText(const tol::ProfileLine& line) const;
+  TokenUse CheckToken(TokenKind kind, std::string_view value, const std::string& where, int line);
+  std::string Resolve(std::string_view entry) { return tol::ResolveEntryPath(globals_, target_, entry); }
+  bool Installed(std::string_view path) const { return installed_.count(Upper(path)) > 0; }
+
+  void CheckEncoding();
+  void CheckLines();
+  void CheckTitleAndReadme();
+  void CheckDefaultFolder();
+  void CheckFolders();
+  void CheckFiles();
+  void CheckShortcuts();
+  void CheckRegistry();
+  void CheckDeleteRegistry();
+  void CheckExecuteFile();
+  void SummariseUninstall();
+
+  const MediumFolder& medium_;
+  std::string_view bytes_;
+  tol::ProfileScan scan_;
+  tol::ProfileSnapshot snapshot_;
+  CheckResult& result_;
+  tol::ScriptReader reader_;
+  std::map<std::string, int> sectionLines_;
+  std::map<std::pair<std::string, std::string>, int> keyLines_;
+  bool utf8WithoutMark_ = false;
+
+  tol::MainGlobals globals_;
+  std::string target_;
+  tol::RunTables tables_;
+  tol::RecordLists lists_;
+  std::set<std::string> installed_;  // upper-case destinations of the files copied
+};
+
+std::string Checker::EncodingName() const { return check::EncodingName(scan_.encoding); }
+
+std::string Checker::LineText(const tol::ProfileLine& line) const {
+  switch (scan_.encoding) {
+    case tol::ProfileEncoding::Utf8: return tol::SanitizeUtf8(line.bytes);
+    case tol::ProfileEncoding::Utf16Le: return tol::DecodeTextFile("\xFF\xFE" + line.bytes);
+    case tol::ProfileEncoding::ShiftJis: break;
+  }
+  return tol::ShiftJisToUtf8(line.bytes);
+}
+
+TokenUse Checker::CheckToken(TokenKind kind, std::string_view value, const std::string& where, int line) {
+  const TokenSet& set = TokensOf(kind);
+  auto [head, rest] = tol::SplitHead(value, set.length);
+  for (const char* token : set.tokens) {
+    if (head != token) continue;
+    if (kind != TokenKind::Type && !rest.empty() && rest.front() != '\\') {
+      std::vector<std::string> args{where, head, rest};
+      if (kind == TokenKind::DefaultFolder) args.push_back(tol::DefaultTargetFolder(globals_, value));
+      Warn(line, "token-backslash", std::move(args));
+    }
+    return TokenUse::Exact;
+  }
+  for (const char* token : set.tokens) {
+    if (tol::EqualsNoCase(head, token)) {
+      Warn(line, "token-case", {where, head, token});
+      return TokenUse::Other;
+    }
+  }
+  // A token of another kind, or something written like one.
+  for (TokenKind other : {TokenKind::Path, TokenKind::Place, TokenKind::Root, TokenKind::Type}) {
+    const TokenSet& o = TokensOf(other);
+    auto [otherHead, otherRest] = tol::SplitHead(value, o.length);
+    for (const char* token : o.tokens) {
+      if (tol::EqualsNoCase(otherHead, token)) {
+        Warn(line, "unknown-token", {where, otherHead, TokenList(set)});
+        return TokenUse::Other;
+      }
+    }
+  }
+  std::size_t close = value.find(')');
+  if (!value.empty() && value.front() == '(' && close != std::string_view::npos && close <= 8) {
+    Warn(line, "unknown-token", {where, std::string(value.substr(0, close + 1)), TokenList(set)});
+    return TokenUse::Other;
+  }
+  return TokenUse::None;
+}
+
+void Checker::Run() {
+  globals_.WindowsFolder = kAssumedWindows;
+  globals_.SystemFolder = kAssumedSystem;
+  globals_.ProgramFilesFolder = tol::ProgramFilesFrom(kAssumedWindows);
+  Summary& s = result_.summary;
+  s.windowsFolder = globals_.WindowsFolder;
+  s.systemFolder = globals_.SystemFolder;
+  s.programFilesFolder = globals_.ProgramFilesFolder;
+
+  CheckEncoding();
+  CheckLines();
+  CheckTitleAndReadme();
+  CheckDefaultFolder();
+  CheckFolders();
+  CheckFiles();
+  CheckShortcuts();
+  CheckRegistry();
+  CheckDeleteRegistry();
+  CheckExecuteFile();
+  if (!medium_.FindFile("SETUP.EXE")) Warn(0, "no-setup-exe", {});
+  SummariseUninstall();
+  std::stable_sort(result_.findings.begin(), result_.findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+}
+
+void Checker::CheckEncoding() {
+  if (scan_.encoding != tol::ProfileEncoding::ShiftJis) return;
+  // Text that is all well-formed UTF-8 with some non-ASCII in it was saved as UTF-8
+  // without its mark; setup reads it as Shift-JIS.
+  bool nonAscii = false;
+  for (std::size_t pos = 0; pos < bytes_.size();) {
+    std::size_t len = tol::Utf8CharLength(bytes_, pos);
+    if (len == 0) return;
+    nonAscii = nonAscii || len > 1;
+    pos += len;
+  }
+  if (!nonAscii) return;
+  utf8WithoutMark_ = true;
+  for (const auto& line : scan_.lines) {
+    if (std::any_of(line.bytes.begin(), line.bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+      Error(line.number, "utf8-no-bom", {});
+      return;
+    }
+  }
+}
+
+void Checker::CheckLines() {
+  const SectionForm* section = nullptr;
+  bool sectionRead = false;
+  for (const auto& line : scan_.lines) {
+    if (line.invalidBytes && !utf8WithoutMark_) Error(line.number, "bad-bytes", {EncodingName()});
+    switch (line.kind) {
+      case tol::ProfileLine::Kind::Other: {
+        std::string text = LineText(line);
+        std::size_t first = text.find_first_not_of(" \t\v\f\x1A");
+        if (first != std::string::npos && text[first] == '[') Warn(line.number, "bad-header", {text.substr(first)});
+        break;
+      }
+      case tol::ProfileLine::Kind::Section: {
+        section = FindSection(line.section);
+        sectionRead = line.read;
+        if (!section) {
+          std::vector<std::string> names;
+          for (const auto& known : Sections()) names.push_back(known.name);
+          Warn(line.number, "unknown-section", {line.section, Suggest(line.section, names)});
+        } else if (!line.read) {
+          Warn(line.number, "duplicate-section", {section->name, std::to_string(sectionLines_[Upper(line.section)])});
+        }
+        break;
+      }
+      case tol::ProfileLine::Kind::Key: {
+        if (IsComment(line.name)) break;
+        if (line.sectionLine == 0) {
+          Warn(line.number, "no-section", {line.name});
+          break;
+        }
+        if (!section || !sectionRead) break;
+        if (!line.hasValue) {
+          Warn(line.number, "no-equals", {section->name, line.name});
+          break;
+        }
+        KeyVerdict verdict = ClassifyKey(*section, line.name);
+        if (verdict.kind == KeyClass::Unknown) {
+          Warn(line.number, "unknown-key", {section->name, line.name, verdict.suggestion});
+        } else if (verdict.kind == KeyClass::OutOfRange) {
+          Warn(line.number, "key-range", {section->name, line.name, verdict.form->name, std::to_string(verdict.form->last)});
+        } else if (!line.read) {
+          Warn(line.number, "duplicate-key", {section->name, line.name, std::to_string(LineOf(section->name, line.name))});
+        } else if (line.cut) {
+          Error(line.number, "value-cut",
+                {section->name, line.name, std::to_string(line.valueUnits), EncodingName()});
+        }
+        break;
+      }
+    }
+  }
+}
+
+void Checker::CheckTitleAndReadme() {
+  Summary& s = result_.summary;
+  s.setupTitle = Get(kTitle, kSetup, kDefaultTitle).value;
+  s.unSetupTitle = Get(kTitle, kUnSetup, s.setupTitle).value;
+  s.uninstallKeyName = Get(kTitle, kUnSetupKey, s.unSetupTitle).value;
+  for (int n = 1; n <= kTopMessageLines; ++n) s.welcome.push_back(Get(kTopMessage, NumberedKey(kMessage, n)).value);
+
+  Read readme = Get(kReadme, kFile);
+  if (readme.value.empty()) return;
+  s.readmeFile = readme.value;
+  s.readmeTitle = Get(kReadme, kReadmeTitle).value;
+  if (!medium_.FindFile(readme.value)) Error(readme.line, "readme-missing", {readme.value});
+}
+
+void Checker::CheckDefaultFolder() {
+  Read folder = Get(kDefaultFolder, kFolder, kDefaultTargetFolder);
+  target_ = tol::DefaultTargetFolder(globals_, folder.value);
+  result_.summary.targetFolder = target_;
+  if (folder.line == 0) return;
+  const std::string where = std::string("[") + kDefaultFolder + "] " + kFolder;
+  if (CheckToken(TokenKind::DefaultFolder, folder.value, where, folder.line) != TokenUse::Exact) return;
+  // The target folder is made one level deep: below a system folder, one name only.
+  auto [head, rest] = tol::SplitHead(folder.value, kPathTokenLength);
+  std::string inner = tol::RemoveEdgeSlash(tol::RemoveEdgeSlash(rest, "T"), "B");
+  std::size_t cut = inner.find('\\');
+  if (cut != std::string::npos && cut > 0)
+    Warn(folder.line, "target-deep", {target_, tol::DefaultTargetFolder(globals_, head + "\\" + inner.substr(0, cut))});
+}
+
+void Checker::CheckFolders() {
+  tol::KeyNumbers keys;
+  tol::CollectFolders(reader_, tables_, &keys);
+  Summary& s = result_.summary;
+  std::vector<std::string> uppers;
+  std::vector<bool> inTarget;
+  for (std::size_t k = 1; k <= tables_.FolderCount(); ++k) {
+    const std::string& entry = tables_.FolderTable[k];
+    const std::string key = NumberedKey(kFolder, keys[k - 1]);
+    const int line = LineOf(kMakeFolder, key);
+    TokenUse use = CheckToken(TokenKind::Path, entry, std::string("[") + kMakeFolder + "] " + key, line);
+    std::string path = tol::AddEdgeSlash(Resolve(entry), "B");
+    if (use == TokenUse::None) Warn(line, "no-token", {std::string("[") + kMakeFolder + "] " + key, entry, path});
+    s.folders.push_back({line, path});
+    tol::AddIfAbsent(lists_.DeleteFolderList, path);
+    uppers.push_back(Upper(path));
+    inTarget.push_back(tol::SplitHead(entry, kPathTokenLength).first == kTokenApp);
+  }
+  // Each folder is made one level deep, in the order of the list.
+  const std::string targetUpper = Upper(target_);
+  for (std::size_t i = 0; i < uppers.size(); ++i) {
+    if (!inTarget[i] || uppers[i] == targetUpper) continue;
+    std::string parent = tol::AddEdgeSlash(tol::ParentFolder(tol::RemoveEdgeSlash(uppers[i], "B")), "B");
+    if (parent == targetUpper) continue;
+    auto at = std::find(uppers.begin(), uppers.end(), parent);
+    const std::string key = NumberedKey(kFolder, keys[i]);
+    if (at == uppers.end()) {
+      Warn(s.folders[i].line, "folder-parent-missing",
+           {key, s.folders[i].path, tol::AddEdgeSlash(tol::ParentFolder(tol::RemoveEdgeSlash(s.folders[i].path, "B")), "B")});
+    } else if (static_cast<std::size_t>(at - uppers.begin()) > i) {
+      std::size_t j = at - uppers.begin();
+      Warn(s.folders[i].line, "folder-order",
+           {key, s.folders[i].path, NumberedKey(kFolder, keys[j]), std::to_string(s.folders[j].line)});
+    }
+  }
+}
+
+// The folder part of a path, without its final backslash, as the copy phase takes it.
+std::string FolderPart(const std::string& path) {
+  std::size_t cut = path.find_last_of("\\:");
+  return cut == std::string::npos ? std::string() : tol::RemoveEdgeSlash(path.substr(0, cut + 1), "B");
+}
+
+void Checker::CheckFiles() {
+  tol::KeyNumbers keys;
+  auto probe = [this](const std::string& source) {
+    tol::SourceFile file;
+    if (auto found = medium_.FindFile(source)) {
+      std::error_code ec;
+      file.exists = true;
+      file.size = static_cast<std::int64_t>(fs::file_size(*found, ec));
+      file.sized = !ec;
+    }
+    return file;
+  };
+  tol::CollectFiles(reader_, "", probe, tables_, &keys);
+
+  std::set<std::string> madeFolders{Upper(target_)};
+  for (const auto& f : result_.summary.folders) madeFolders.insert(Upper(f.path));
+  std::map<std::string, std::pair<std::string, int>> destinations;  // upper-case → key and line
+  std::size_t slot = 1;
+  for (int n = 1; n <= kCopyFileKeys; ++n) {
+    const std::string key = NumberedKey(kFile, n);
+    Read value = Get(kCopyFile, key);
+    if (value.value.empty()) continue;
+    const std::string where = std::string("[") + kCopyFile + "] " + key;
+    tol::FileEntry entry = tol::SplitFileEntry(value.value);
+    std::string resolved = Resolve(entry.destination);
+    TokenUse use = CheckToken(TokenKind::Path, entry.destination, where, value.line);
+    if (use == TokenUse::None) Warn(value.line, "no-token", {where, entry.destination, resolved});
+    std::size_t comma = value.value.find(',');
+    std::string tail = comma == std::string::npos ? "" : value.value.substr(comma);
+    if (!tail.empty() && tail != ",/F" && tail != ",/C" && tail != ",/L") Warn(value.line, "file-option", {where, tail});
+
+    const std::string name = tol::FileNamePart(entry.destination);
+    bool collected = slot <= keys.size() && keys[slot - 1] == n;
+    if (!collected) {
+      Error(value.line, "missing-source", {where, name});
+      continue;
+    }
+    ++slot;
+    Summary::File file;
+    file.line = value.line;
+    file.option = entry.option;
+    auto source = medium_.FindFile(name);
+    file.source = Utf8Path(source->filename());
+    file.destination = resolved;
+    if (!resolved.empty() && resolved.back() == '_') {
+      file.compressed = true;
+      auto header = tol::ParseLzHeader(MediumFolder::Head(*source, tol::kLzHeaderSize));
+      if (!header) {
+        Error(value.line, "not-lz", {where, file.source});
+      } else {
+        if (header->lastChar == 0) Warn(value.line, "lz-no-name", {where, file.source});
+        file.destination = FolderPart(resolved) + "\\" + Upper(tol::ExpandedNameOf(file.source, *header));
+      }
+    }
+    const std::string upper = Upper(file.destination);
+    auto [earlier, fresh] = destinations.try_emplace(upper, key, value.line);
+    if (!fresh)
+      Warn(value.line, "duplicate-destination",
+           {where, file.destination, earlier->second.first, std::to_string(earlier->second.second)});
+    if (tol::SplitHead(entry.destination, kPathTokenLength).first == kTokenApp) {
+      std::string folder = tol::AddEdgeSlash(FolderPart(file.destination), "B");
+      if (!madeFolders.count(Upper(folder))) Warn(value.line, "file-folder-missing", {where, folder});
+    }
+    installed_.insert(upper);
+    tol::AddFileIfAbsent(lists_.DeleteFileList, file.destination, file.option);
+    result_.summary.files.push_back(std::move(file));
+  }
+}
+
+Place PlaceOf(std::string_view head) {
+  if (head == kPlaceDesktop) return Place::Desktop;
+  if (head == kPlaceStartup) return Place::Startup;
+  if (head == kPlaceSendTo) return Place::SendTo;
+  return Place::StartMenu;
+}
+
+void Checker::CheckShortcuts() {
+  const std::string prefix = std::string("[") + kShortCut + "] ";
+  for (int n = 1; n <= kShortCutKeys; ++n) {
+    const int nameLine = LineOf(kShortCut, NumberedKey(kName, n));
+    if (nameLine != 0 && Get(kShortCut, NumberedKey(kMake, n)).value.empty())
+      Warn(nameLine, "shortcut-no-target", {prefix + NumberedKey(kName, n), NumberedKey(kMake, n)});
+  }
+  // The table that the install run builds when every place is ticked.
+  tol::KeyNumbers keys;
+  tol::CollectShortcuts(reader_, {true, true, true, true}, tables_, &keys);
+  for (std::size_t k = 1; k <= tables_.ShortcutCount(); ++k) {
+    const std::string makeKey = NumberedKey(kMake, keys[k - 1]), nameKey = NumberedKey(kName, keys[k - 1]);
+    const std::string& make = tables_.ShortcutTable[k];
+    const std::string& name = tables_.ShortcutNameTable[k];
+    const int makeLine = LineOf(kShortCut, makeKey), nameLine = LineOf(kShortCut, nameKey);
+    std::string target = Resolve(make);
+    TokenUse use = CheckToken(TokenKind::Path, make, prefix + makeKey, makeLine);
+    if (use == TokenUse::None) Warn(makeLine, "no-token", {prefix + makeKey, make, target});
+    if (use == TokenUse::Exact && tol::SplitHead(make, kPathTokenLength).first == kTokenApp && !Installed(target))
+      Warn(makeLine, "shortcut-not-installed", {prefix + makeKey, target});
+    if (nameLine != 0 && name != kDefaultShortcutName) CheckToken(TokenKind::Place, name, prefix + nameKey, nameLine);
+    tol::ShortcutPlacement placement = tol::PlaceShortcut(name, target);
+    Summary::Shortcut shortcut{makeLine, PlaceOf(placement.head), tol::RemoveEdgeSlash(placement.rest, "T"), target};
+    tol::AddIfAbsent(lists_.DeleteShortCutList, placement.head + tol::JoinPath("", shortcut.name) + ".lnk");
+    result_.summary.shortcuts.push_back(std::move(shortcut));
+  }
+}
+
+const char* RootName(tol::RegistryRoot root) {
+  switch (root) {
+    case tol::RegistryRoot::ClassesRoot: return "HKEY_CLASSES_ROOT";
+    case tol::RegistryRoot::LocalMachine: return "HKEY_LOCAL_MACHINE";
+    case tol::RegistryRoot::Users: return "HKEY_USERS";
+    case tol::RegistryRoot::CurrentUser: break;
+  }
+  return "HKEY_CURRENT_USER";
+}
+
+std::string KeyText(const tol::RegistryKeyEntry& key) {
+  return key.path.empty() ? RootName(key.root) : std::string(RootName(key.root)) + "\\" + key.path;
+}
+
+void Checker::CheckRegistry() {
+  const std::string prefix = std::string("[") + kRegistry + "] ";
+  for (int n = 1; n <= kRegistryKeys; ++n) {
+    const std::string keyKey = NumberedKey(kKey, n), nameKey = NumberedKey(kName, n), valueKey = NumberedKey(kValue, n);
+    Read key = Get(kRegistry, keyKey);
+    const int nameLine = LineOf(kRegistry, nameKey), valueLine = LineOf(kRegistry, valueKey);
+    if (key.value.empty()) {
+      if (nameLine != 0 || valueLine != 0)
+        Warn(nameLine != 0 ? nameLine : valueLine, "registry-no-key",
+             {prefix + (nameLine != 0 ? nameKey : valueKey), keyKey});
+    } else if (Get(kRegistry, nameKey).value.empty()) {
+      CheckToken(TokenKind::Root, key.value, prefix + keyKey, key.line);
+      Warn(key.line, "registry-no-name", {prefix + keyKey, nameKey});
+    }
+  }
+  // The entries that the install run writes.
+  tol::KeyNumbers keys;
+  tol::CollectRegistry(reader_, tables_, &keys);
+  for (std::size_t k = 1; k <= tables_.RegistryCount(); ++k) {
+    const std::string keyKey = NumberedKey(kKey, keys[k - 1]), valueKey = NumberedKey(kValue, keys[k - 1]);
+    const int keyLine = LineOf(kRegistry, keyKey), valueLine = LineOf(kRegistry, valueKey);
+    const std::string& value = tables_.RegistryValueTable[k];
+    CheckToken(TokenKind::Root, tables_.RegistryKeyTable[k], prefix + keyKey, keyLine);
+    if (valueLine != 0 && CheckToken(TokenKind::Type, value, prefix + valueKey, valueLine) == TokenUse::Exact) {
+      auto [type, data] = tol::SplitHead(value, kTypeTokenLength);
+      if (type == kTypeInteger && !tol::TryParseRegistryInteger(data)) Warn(valueLine, "bad-integer", {prefix + valueKey, data});
+    }
+    tol::RegistryData data = tol::RegistryDataOf(value);
+    result_.summary.registry.push_back({keyLine, KeyText(tol::SplitRegistryKey(tables_.RegistryKeyTable[k])),
+                                        tables_.RegistryNameTable[k], data.integer,
+                                        data.integer ? std::to_string(data.number) : data.text, false});
+  }
+}
+
+void Checker::CheckDeleteRegistry() {
+  tol::CollectExtraDeleteKeys(reader_, lists_.ExtraDeleteKeys);
+  for (int n = 1; n <= kDeleteRegistryKeys; ++n) {
+    const std::string keyKey = NumberedKey(kKey, n);
+    Read key = Get(kDeleteRegistry, keyKey);
+    if (key.value.empty()) continue;
+    const std::string where = std::string("[") + kDeleteRegistry + "] " + keyKey;
+    if (CheckToken(TokenKind::Root, key.value, where, key.line) == TokenUse::Exact &&
+        tol::SplitDeleteRegistryKey(key.value).path.empty())
+      Warn(key.line, "delete-root", {where, key.value});
+  }
+}
+
+void Checker::CheckExecuteFile() {
+  Read file = Get(kExecuteFile, kFile);
+  if (file.value.empty()) return;
+  const std::string where = std::string("[") + kExecuteFile + "] " + kFile;
+  std::string path = Resolve(file.value);
+  result_.summary.executeFile = path;
+  TokenUse use = CheckToken(TokenKind::Path, file.value, where, file.line);
+  if (use == TokenUse::None) Warn(file.line, "no-token", {where, file.value, path});
+  if (Installed(path)) return;
+  bool inTarget = use != TokenUse::Exact || tol::SplitHead(file.value, kPathTokenLength).first == kTokenApp;
+  if (inTarget) {
+    Error(file.line, "execute-not-installed", {where, path});
+  } else {
+    Warn(file.line, "execute-outside", {where, path});
+  }
+}
+
+// Whether `key` is `parent` or lies below it.
+bool Below(const tol::RegistryKeyEntry& key, const tol::RegistryKeyEntry& parent) {
+  if (key.root != parent.root || parent.path.empty()) return false;
+  std::string k = Upper(tol::RemoveEdgeSlash(key.path, "B")), p = Upper(tol::RemoveEdgeSlash(parent.path, "B"));
+  return k == p || (k.size() > p.size() && k.compare(0, p.size(), p) == 0 && k[p.size()] == '\\');
+}
+
+// What the uninstall does, from the record that this install would write, loaded as the
+// uninstall loads it.
+void Checker::SummariseUninstall() {
+  Summary& s = result_.summary;
+  Summary::Uninstall& u = s.uninstall;
+  u.recordFile = tol::RemoveEdgeSlash(target_, "B") + "\\" + kRecordFileName;
+  u.entryKey = std::string("HKEY_LOCAL_MACHINE\\") + tol::UninstallEntryKeyPath(s.uninstallKeyName);
+  u.uninstaller = tol::JoinPath(globals_.WindowsFolder, "APPUNSET.EXE");
+  tol::CompleteRecordLists(lists_, u.recordFile);
+  const std::string record =
+      tol::RecordBytes(lists_, s.unSetupTitle, target_, tol::UninstallEntryKeyPath(s.uninstallKeyName));
+  tol::RunTables removal;
+  tol::LoadRecordTables(record, globals_.WindowsFolder, globals_.SystemFolder, removal);
+
+  for (auto& file : s.files) {
+    file.fate = FileFate::KeepLibrary;
+    for (std::size_t k = 1; k <= removal.FileCount(); ++k) {
+      if (!tol::SameTextNoCase(removal.FileTable[k], file.destination)) continue;
+      const std::string& option = removal.FileOptionTable[k];
+      file.fate = option == ",/L" ? FileFate::Keep : option == ",/C" ? FileFate::Ask : FileFate::Delete;
+    }
+  }
+  for (std::size_t k = 1; k <= removal.FolderCount(); ++k) u.folders.push_back(removal.FolderTable[k]);
+  u.folders.push_back(target_);
+  std::vector<tol::RegistryKeyEntry> deleted;
+  for (std::size_t k = 1; k <= removal.RegistryCount(); ++k) {
+    tol::RegistryKeyEntry key = tol::SplitDeleteRegistryKey(removal.RegistryKeyTable[k]);
+    if (key.path.empty()) continue;  // a root is never deleted
+    deleted.push_back(key);
+    u.registryKeys.push_back(KeyText(key));
+  }
+  for (std::size_t i = 0; i < s.registry.size(); ++i) {
+    tol::RegistryKeyEntry key = tol::SplitRegistryKey(tables_.RegistryKeyTable[i + 1]);
+    s.registry[i].removed = std::any_of(deleted.begin(), deleted.end(), [&](const auto& d) { return Below(key, d); });
+  }
+}
+
+// Whether the file's text holds nothing but blanks and line breaks; `binary` tells
+// whether it holds NUL characters.
+bool BlankText(std::string_view bytes, bool& binary) {
+  binary = false;
+  bool blank = true;
+  auto look = [&](char32_t c) {
+    if (c == 0) binary = true;
+    if (!(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == 0x1A)) blank = false;
+  };
+  if (bytes.starts_with("\xFF\xFE")) {
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+      look(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  } else {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    for (char c : bytes) look(static_cast<unsigned char>(c));
+  }
+  return blank;
+}
+
+// The checks of a script's bytes, after the refusals of a script that is no text or empty.
+CheckResult Examine(std::string_view bytes, const MediumFolder& medium, CheckResult result) {
+  bool binary = false;
+  bool blank = BlankText(bytes, binary);
+  if (binary) {
+    result.fatal = Fatal::ScriptBinary;
+  } else if (blank) {
+    result.fatal = Fatal::ScriptEmpty;
+  } else {
+    Checker(medium, bytes, result).Run();
+  }
+  return result;
+}
+
+}  // namespace
+
+const char* EncodingName(tol::ProfileEncoding encoding) {
+  switch (encoding) {
+    case tol::ProfileEncoding::Utf8: return "UTF-8";
+    case tol::ProfileEncoding::Utf16Le: return "UTF-16";
+    case tol::ProfileEncoding::ShiftJis: break;
+  }
+  return "Shift-JIS";
+}
+
+int CheckResult::Count(Severity severity) const {
+  return static_cast<int>(std::count_if(findings.begin(), findings.end(),
+                                        [&](const Finding& f) { return f.severity == severity; }));
+}
+
+CheckResult CheckMedium(std::string_view path) {
+  CheckResult result;
+  std::error_code ec;
+  fs::path given = fs::absolute(PathOf(path), ec).lexically_normal();
+  if (given.has_filename() == false && given.has_parent_path()) given = given.parent_path();
+  fs::path folder, script;
+  if (fs::is_regular_file(given, ec)) {
+    folder = given.parent_path();
+    script = given;
+  } else if (fs::is_directory(given, ec)) {
+    folder = given;
+  } else {
+    result.folder = std::string(path);
+    result.fatal = Fatal::FolderMissing;
+    return result;
+  }
+  result.folder = Utf8Path(folder);
+  MediumFolder medium(folder);
+  if (script.empty()) {
+    auto found = medium.FindFile(kScriptFileName);
+    if (!found) {
+      result.fatal = Fatal::ScriptMissing;
+      return result;
+    }
+    script = *found;
+  }
+  result.scriptPath = Utf8Path(script);
+  std::string bytes;
+  if (!tol::ReadWholeFile(result.scriptPath, bytes)) {
+    result.fatal = Fatal::ScriptUnreadable;
+    return result;
+  }
+  return Examine(bytes, medium, std::move(result));
+}
+
+CheckResult CheckScript(std::string_view scriptBytes, std::string_view folder) {
+  CheckResult result;
+  fs::path path = PathOf(folder);
+  result.folder = Utf8Path(path);
+  result.scriptPath = Utf8Path(path / kScriptFileName);
+  return Examine(scriptBytes, MediumFolder(path), std::move(result));
+}
+
+}  // namespace check

@@ -1,0 +1,78 @@
+// setupcheck: checks a distribution medium's SETUP.INI, and the files it names, before
+// release. Usage: setupcheck [--lang ja|en] [--json] <medium folder or SETUP.INI>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/check/check.h"
+#include "tools/check/output.h"
+#include "tools/check/report.h"
+
+namespace {
+
+int Run(const std::vector<std::string>& args) {
+  check::Lang lang = check::Lang::Ja;
+  bool json = false, help = false, bad = false;
+  std::vector<std::string> paths;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string language;
+    if (a == "--help" || a == "-h") {
+      help = true;
+    } else if (a == "--json") {
+      json = true;
+    } else if (a == "--lang" && i + 1 < args.size()) {
+      language = args[++i];
+    } else if (a.starts_with("--lang=")) {
+      language = a.substr(7);
+    } else if (a.starts_with("-") && a != "-") {
+      bad = true;
+    } else {
+      paths.push_back(a);
+    }
+    if (a.starts_with("--lang")) {
+      if (language == "en") {
+        lang = check::Lang::En;
+      } else if (language == "ja") {
+        lang = check::Lang::Ja;
+      } else {
+        bad = true;
+      }
+    }
+  }
+  if (help) {
+    check::WriteOut(check::UsageText(lang));
+    return 0;
+  }
+  if (bad || paths.size() != 1) {
+    check::WriteErr(check::UsageText(lang));
+    return 2;
+  }
+  check::CheckResult result = check::CheckMedium(paths.front());
+  if (json) {
+    check::WriteOut(check::RenderJson(result, lang));
+    if (result.fatal != check::Fatal::None)
+      check::WriteErr("setupcheck: " + check::FatalMessage(result.fatal, result, lang) + "\n");
+  } else if (result.fatal != check::Fatal::None) {
+    check::WriteErr(check::RenderText(result, lang));
+  } else {
+    check::WriteOut(check::RenderText(result, lang));
+  }
+  return check::ExitCodeOf(result);
+}
+
+}  // namespace
+
+#ifdef _WIN32
+// On Windows the arguments come in UTF-16, whatever the system's code page.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) {
+    std::u8string s = std::filesystem::path(argv[i]).u8string();
+    args.emplace_back(s.begin(), s.end());
+  }
+  return Run(args);
+}
+#else
+int main(int argc, char** argv) { return Run(std::vector<std::string>(argv, argv + argc)); }
+#endif

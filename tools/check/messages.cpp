@@ -1,0 +1,220 @@
+#include "tools/check/messages.h"
+
+#include <map>
+#include <string_view>
+
+namespace check {
+namespace {
+
+struct Texts {
+  const char* ja;
+  const char* en;
+};
+
+// Messages by code. "{0}", "{1}", … stand for the finding's arguments; a part between
+// "{?n" and "?}" appears only when argument n is not empty.
+const std::map<std::string_view, Texts>& Catalogue() {
+  static const std::map<std::string_view, Texts> texts = {
+      // errors
+      {"missing-source",
+       {"{0}: コピー元のファイル {1} が媒体のフォルダにありません。setup はこの項目を何も言わずに飛ばします",
+        "{0}: the file {1} is not in the medium folder; setup skips this entry without a word"}},
+      {"not-lz",
+       {"{0}: {1} は名前が「_」で終わりますが LZ 圧縮のファイルではありません（setupcompress で圧縮してください）",
+        "{0}: {1} ends in \"_\" but is not an LZ-compressed file (compress it with setupcompress)"}},
+      {"readme-missing",
+       {"[Readme] File: 説明書 {0} が媒体のフォルダにありません。説明書は表示されません",
+        "[Readme] File: the read-me {0} is not in the medium folder; no read-me is shown"}},
+      {"execute-not-installed",
+       {"{0}: {1} はインストールでコピーされるファイルではありません。終了時に何も開かれません",
+        "{0}: {1} is not a file that the install copies; nothing is opened at the end"}},
+      {"value-cut",
+       {"[{0}] {1}: 値が {3} で {2} 単位あります。setup は先頭の 254 単位までしか読みません",
+        "[{0}] {1}: the value is {2} units of {3} long; setup reads only its first 254"}},
+      {"bad-bytes",
+       {"この行には {0} として正しくないバイトがあります。その文字は化けて読まれます",
+        "this line holds bytes that are not valid {0}; setup reads them as garbled characters"}},
+      {"utf8-no-bom",
+       {"スクリプトが BOM のない UTF-8 で保存されています。setup はこれを Shift-JIS として読むため、日本語が化けます。"
+        "Shift-JIS か BOM 付きの UTF-8 で保存してください",
+        "the script is UTF-8 without a byte-order mark; setup reads it as Shift-JIS and garbles every non-ASCII "
+        "text. Save it as Shift-JIS, or as UTF-8 with a byte-order mark"}},
+      // warnings
+      {"token-case",
+       {"{0}: {1} はトークンではありません（大文字と小文字を区別します。{2} と書いてください）",
+        "{0}: {1} is not a token: letter case counts (write {2})"}},
+      {"token-backslash",
+       {"{0}: {1} の後に「\\」がありません（{1}\\{2} と書いてください）{?3。既定のフォルダが {3} になります?}",
+        "{0}: no backslash after {1} (write {1}\\{2}){?3; the folder offered becomes {3}?}"}},
+      {"no-token",
+       {"{0}: {1} にはパスのトークン（(App) など）がありません。setup は先頭の 5 文字で区切り {2} とします",
+        "{0}: {1} has no path token such as (App); setup cuts it after its fifth character and makes {2} of it"}},
+      {"unknown-token",
+       {"{0}: {1} はここで使えるトークンではありません（使えるのは {2}）",
+        "{0}: {1} is not a token here (the tokens are {2})"}},
+      {"key-range",
+       {"[{0}] {1}: このキーは読まれません。番号は {2}1 から {2}{3} までで、先頭に 0 は付けません",
+        "[{0}] {1}: this key is never read: the numbers run from {2}1 to {2}{3}, without leading zeros"}},
+      {"unknown-section",
+       {"[{0}]: 知らないセクションです。setup は読みません{?1（[{1}] の書き誤りでは？）?}",
+        "[{0}]: unknown section, never read{?1 (did you mean [{1}]?)?}"}},
+      {"unknown-key",
+       {"[{0}] {1}: 知らないキーです。setup は読みません{?2（{2} の書き誤りでは？）?}",
+        "[{0}] {1}: unknown key, never read{?2 (did you mean {2}?)?}"}},
+      {"no-equals",
+       {"[{0}] {1}: 「=」のない行です。値にならず、後に同じ名前のキーがあってもそれは読まれません",
+        "[{0}] {1}: the line has no \"=\"; it gives no value and hides a later key of this name"}},
+      {"no-section",
+       {"{0}: どのセクションよりも前にある行です。setup は読みません",
+        "{0}: this line stands before any [section] and is never read"}},
+      {"bad-header",
+       {"{0}: 「]」のないセクション見出しです。無視され、後の行は前のセクションに入ります",
+        "{0}: a section header without \"]\"; it is ignored and the lines after it stay in the section before"}},
+      {"duplicate-section",
+       {"[{0}]: 同じセクションがもう一度あります。読まれるのは最初のもの（{1} 行）だけです",
+        "[{0}]: the section appears again; only the first one (line {1}) is read"}},
+      {"duplicate-key",
+       {"[{0}] {1}: 同じキーがもう一度あります。読まれるのは最初のもの（{2} 行）だけです",
+        "[{0}] {1}: the key appears again; only the first one (line {2}) is read"}},
+      {"registry-no-name",
+       {"{0}: {1} がないため、この項目は書き込まれません（名前のない既定値は設定できません）",
+        "{0}: there is no {1}, so nothing is written for this entry (the unnamed default value cannot be set)"}},
+      {"registry-no-key",
+       {"{0}: {1} がないため、この行は読まれません",
+        "{0}: there is no {1}, so this line is never read"}},
+      {"shortcut-no-target",
+       {"{0}: {1} がないため、この行は読まれません",
+        "{0}: there is no {1}, so this line is never read"}},
+      {"folder-order",
+       {"[MakeFolder] {0}: {1} が親フォルダ（{2}、{3} 行）より前にあります。フォルダは 1 階層ずつ作るため、作成に失敗します",
+        "[MakeFolder] {0}: {1} comes before its parent folder ({2}, line {3}); folders are made one level at a time, "
+        "so this one fails"}},
+      {"folder-parent-missing",
+       {"[MakeFolder] {0}: 親フォルダ {2} はスクリプトで作られず、インストール先でもありません。1 階層しか作らないため、{1} の作成に失敗します",
+        "[MakeFolder] {0}: its parent {2} is neither made by the script nor the target folder; setup makes one "
+        "level only, so {1} fails"}},
+      {"file-folder-missing",
+       {"{0}: コピー先のフォルダ {1} は [MakeFolder] で作られません。コピーに失敗します",
+        "{0}: the folder {1} is not made by [MakeFolder]; the copy fails"}},
+      {"duplicate-destination",
+       {"{0}: コピー先 {1} が {2}（{3} 行）と同じです。後のコピーが前のものを上書きします",
+        "{0}: the destination {1} is the same as that of {2} (line {3}); the later copy overwrites the earlier one"}},
+      {"delete-root",
+       {"{0}: {1} はルートキーだけです。アンインストールはルートキーを削除しないので、この項目は何もしません",
+        "{0}: {1} is a root key alone; the uninstall never deletes a root key, so this entry does nothing"}},
+      {"bad-integer",
+       {"{0}: {1} は 32 ビットの整数ではありません。0 が書き込まれます",
+        "{0}: {1} is not a 32-bit integer; 0 is written"}},
+      {"file-option",
+       {"{0}: {1} はオプションではありません（オプションは ,/F ,/C ,/L のどれかで、その後ろは無視されます）",
+        "{0}: {1} is not an option (an option is one of ,/F ,/C ,/L, and anything after it is ignored)"}},
+      {"lz-no-name",
+       {"{0}: 圧縮ファイル {1} には元の名前の最後の文字が記録されていません（setupcompress で圧縮し直してください）",
+        "{0}: the compressed file {1} does not store the last character of its name (compress it again with "
+        "setupcompress)"}},
+      {"no-setup-exe",
+       {"媒体のフォルダに SETUP.EXE がありません。アンインストール用のプログラムがインストールされません",
+        "SETUP.EXE is not in the medium folder; the uninstaller is not installed"}},
+      {"execute-outside",
+       {"{0}: {1} はインストールされるファイルの外にあります。利用者のシステムにあるか確かめてください",
+        "{0}: {1} lies outside the installed files; make sure that it exists on the user's system"}},
+      {"shortcut-not-installed",
+       {"{0}: {1} はインストールでコピーされるファイルではありません。ショートカットの先に何もありません",
+        "{0}: {1} is not a file that the install copies; the shortcut points at nothing"}},
+      {"target-deep",
+       {"[DefaultFolder] Folder: 既定のフォルダ {0} は 2 階層以上の深さです。setup は 1 階層しか作らないため、"
+        "{1} がないとインストールできません",
+        "[DefaultFolder] Folder: the folder offered, {0}, lies more than one level deep; setup makes one level only, "
+        "so the install stops unless {1} exists"}},
+  };
+  return texts;
+}
+
+std::string Fill(std::string_view text, const std::vector<std::string>& args) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "{?") == 0 && i + 2 < text.size()) {
+      std::size_t n = static_cast<std::size_t>(text[i + 2] - '0');
+      std::size_t end = text.find("?}", i);
+      if (end == std::string_view::npos) break;
+      if (n < args.size() && !args[n].empty()) out += Fill(text.substr(i + 3, end - i - 3), args);
+      i = end + 1;
+    } else if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}' && text[i + 1] >= '0' && text[i + 1] <= '9') {
+      std::size_t n = static_cast<std::size_t>(text[i + 1] - '0');
+      if (n < args.size()) out += args[n];
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string MessageOf(const Finding& finding, Lang lang) {
+  auto it = Catalogue().find(finding.code);
+  if (it == Catalogue().end()) return {};
+  return Fill(lang == Lang::Ja ? it->second.ja : it->second.en, finding.args);
+}
+
+const char* FatalCode(Fatal fatal) {
+  switch (fatal) {
+    case Fatal::FolderMissing: return "folder-missing";
+    case Fatal::ScriptMissing: return "script-missing";
+    case Fatal::ScriptUnreadable: return "script-unreadable";
+    case Fatal::ScriptEmpty: return "script-empty";
+    case Fatal::ScriptBinary: return "script-binary";
+    case Fatal::None: break;
+  }
+  return "";
+}
+
+std::string FatalMessage(Fatal fatal, const CheckResult& r, Lang lang) {
+  const bool ja = lang == Lang::Ja;
+  switch (fatal) {
+    case Fatal::FolderMissing:
+      return ja ? "フォルダ " + r.folder + " がありません" : "there is no folder " + r.folder;
+    case Fatal::ScriptMissing:
+      return ja ? "フォルダ " + r.folder + " に SETUP.INI がありません" : "there is no SETUP.INI in " + r.folder;
+    case Fatal::ScriptUnreadable:
+      return ja ? r.scriptPath + " を読めません" : "cannot read " + r.scriptPath;
+    case Fatal::ScriptEmpty:
+      return ja ? r.scriptPath + " は空です（セクションもキーもありません）"
+                : r.scriptPath + " is empty (no section, no key)";
+    case Fatal::ScriptBinary:
+      return ja ? r.scriptPath +
+                      " はテキストファイルではありません（NUL 文字を含みます。UTF-16 なら先頭に BOM FF FE が必要です）"
+                : r.scriptPath +
+                      " is not a text file (it holds NUL characters; a UTF-16 file must start with the mark FF FE)";
+    case Fatal::None: break;
+  }
+  return {};
+}
+
+std::string UsageText(Lang lang) {
+  if (lang == Lang::Ja)
+    return "使い方: setupcheck [--lang ja|en] [--json] <媒体のフォルダ または SETUP.INI>\n"
+           "\n"
+           "媒体のフォルダの SETUP.INI とその隣のファイルを setup と同じように読み、\n"
+           "誤り・警告（スクリプトの行番号つき）と、インストールとアンインストールの内容を表示します。\n"
+           "\n"
+           "  --lang ja|en  表示の言語（既定は ja）\n"
+           "  --json        JSON で出力する\n"
+           "  --help        この説明を表示する\n"
+           "\n"
+           "終了コード: 0 誤りなし（警告はあってよい）、1 誤りあり、2 フォルダまたはスクリプトを読めない\n";
+  return "usage: setupcheck [--lang ja|en] [--json] <medium folder or its SETUP.INI>\n"
+         "\n"
+         "Reads the medium's SETUP.INI and the files next to it as setup reads them, and reports\n"
+         "errors and warnings (with the script's line numbers) and what the install and the\n"
+         "uninstall would do.\n"
+         "\n"
+         "  --lang ja|en  language of the output (default ja)\n"
+         "  --json        write JSON\n"
+         "  --help        show this text\n"
+         "\n"
+         "Exit code: 0 no error (warnings allowed), 1 errors, 2 the folder or the script cannot be read\n";
+}
+
+}  // namespace check
