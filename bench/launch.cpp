@@ -111,14 +111,15 @@ std::optional<Options> Parse(int argc, wchar_t** argv) {
 }
 
 // The processes now in the job; the process list of the job object where the platform
-// gives it, else every process whose parent is one seen before.
+// gives it (and the program is in the job), else every process whose parent is one seen
+// before.
 std::vector<DWORD> JobProcesses(HANDLE job, std::map<DWORD, Seen>& seen) {
   struct {
     JOBOBJECT_BASIC_PROCESS_ID_LIST list;
     ULONG_PTR more[255];
   } ids{};
   std::vector<DWORD> result;
-  if (QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) {
+  if (job != nullptr && QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) {
     for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i)
       result.push_back(static_cast<DWORD>(ids.list.ProcessIdList[i]));
     return result;
@@ -231,8 +232,18 @@ int main() {
     std::fprintf(stderr, "cannot start %s: error %lu\n", o.commandLine.c_str(), GetLastError());
     return 2;
   }
-  AssignProcessToJobObject(job, info.hProcess);
+  if (!AssignProcessToJobObject(job, info.hProcess)) {
+    std::fprintf(stderr, "no job for the program (error %lu): the processes it starts are found by their parents\n",
+                 GetLastError());
+    CloseHandle(job);
+    job = nullptr;
+  }
   ResumeThread(info.hThread);
+  // Ends the program and, in the job, everything it started.
+  auto endAll = [&](UINT code) {
+    if (job != nullptr) TerminateJobObject(job, code);
+    else TerminateProcess(info.hProcess, code);
+  };
   CloseHandle(info.hThread);
 
   std::map<DWORD, Seen> seen;
@@ -245,17 +256,17 @@ int main() {
       readyAt = Now() - start;
       if (o.endAtReady) {
         Sample(job, seen);
-        TerminateJobObject(job, 0);
+        endAll(0);
       }
     }
     bool leftRunning = false;
     if (WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0 && !OthersRunning(job, seen, o, &leftRunning)) {
-      if (leftRunning) TerminateJobObject(job, 0);
+      if (leftRunning) endAll(0);
       break;
     }
     if (Now() - start > o.timeoutSeconds) {
       timedOut = true;
-      TerminateJobObject(job, 124);
+      endAll(124);
       WaitForSingleObject(info.hProcess, 5000);
       break;
     }
@@ -286,6 +297,6 @@ int main() {
   for (const auto& [pid, s] : seen)
     std::printf("process=%s:%llu\n", s.name.c_str(), static_cast<unsigned long long>(s.peak / 1024));
   std::fflush(stdout);
-  CloseHandle(job);
+  if (job != nullptr) CloseHandle(job);
   return timedOut ? 124 : 0;
 }

@@ -82,10 +82,9 @@ def table(r):
     rows = []
     add = lambda *cells: rows.append("| " + " | ".join(cells) + " |")
 
-    built, shipped, stub = r.num("size.setup_built"), r.num("size.setup_shipped"), r.num("size.nsis_stub")
-    add("program: setup.exe (shipped, stripped) / NSIS amd64 stub", "—", size(shipped), "",
+    shipped, stub = r.num("size.setup_shipped"), r.num("size.nsis_stub")
+    add("program: setup.exe (release build) / NSIS amd64 stub", "—", size(shipped), "",
         size(stub), "", "", "≤ 256 KiB", "pass" if shipped is not None and shipped <= 256 * 1024 else "FAIL")
-    add("program: setup.exe as built (with debugging information)", "—", size(built), "", "", "", "", "", "info")
     for p, label in payloads(r):
         payload = r.num(f"{p}.payload_bytes")
 

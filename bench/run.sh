@@ -18,6 +18,7 @@
 #              TOL_BENCH_DISPLAY   X display number to use (else a free one is found)
 # Everything it makes stays under build/bench and its Wine prefix build/wine-bench.
 set -euo pipefail
+trap 'echo "bench/run.sh: line $LINENO failed (status $?)" >&2' ERR
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 publish=0
@@ -46,9 +47,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# --- builds: the programs and the bench's helpers for Windows, the compressor natively
+# --- builds: the shipped programs in their release form, the bench's helpers for Windows
+# (with the runs of the test build), the compressor natively
+cmake --preset win64-release >/dev/null
+cmake --build --preset win64-release --target setup startnote
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target setup startnote install_bench bench_launch
+cmake --build --preset win64 --target install_bench bench_launch
 # The native preset is a sanitizer build; the compressor is timed as a publisher runs it.
 cmake -S . -B build/bench/native-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/bench/native-release -j2 --target setupcompress
@@ -60,18 +64,17 @@ mkdir -p "$out"
 record() { printf '%s=%s\n' "$1" "$2" >>"$results"; }
 log() { printf '\n== %s\n' "$*"; }
 
-# The program as a publisher ships it: without its debugging information.
-x86_64-w64-mingw32-strip -o "$out/SETUP.EXE" build/win64/setup/setup.exe
-x86_64-w64-mingw32-strip -o "$out/startnote.exe" build/win64/startnote/startnote.exe
-record size.setup_built "$(stat -c %s build/win64/setup/setup.exe)"
-record size.setup_shipped "$(stat -c %s "$out/SETUP.EXE")"
+# The programs as a publisher ships them: the release build.
+setup_exe=build/win64-release/setup/setup.exe
+startnote_exe=build/win64-release/startnote/startnote.exe
+record size.setup_shipped "$(stat -c %s "$setup_exe")"
 # The stub that makensis puts in front of an amd64 Unicode installer without compression.
 record size.nsis_stub "$(stat -c %s /usr/share/nsis/Stubs/zlib-amd64-unicode)"
 
 # --- the payloads
 # The sample medium, put together as a publisher would (scripts/make-medium.sh).
 sample="$out/sample-medium"
-scripts/make-medium.sh "$out/SETUP.EXE" "$out/startnote.exe" \
+scripts/make-medium.sh "$setup_exe" "$startnote_exe" \
   build/bench/native-release/tools/compress/setupcompress "$sample" >/dev/null
 
 # A medium of 99 files, one of 200 MB; its data is made once and kept.
@@ -92,7 +95,7 @@ fi
   printf '[Registry]\r\nKey1=(Cuser)\\Software\\TolBench\r\nName1=Files\r\nValue1=(Int)99\r\n'
   printf '[DeleteRegistry]\r\nKey1=(Cuser)Software\\TolBench\r\n'
 } >"$big/SETUP.INI"
-cp "$out/SETUP.EXE" "$big/SETUP.EXE"
+cp "$setup_exe" "$big/SETUP.EXE"
 fi
 
 # The peers' installers, remade only when their script or payload changed.
@@ -103,9 +106,10 @@ build_peers() {  # build_peers <medium> <folder>
   if [ ! -f "$dir/setup-nsis.exe" ] || [ ! -f "$dir/product.msi" ] || [ "$(cat "$dir/stamp" 2>/dev/null)" != "$stamp" ]; then
     rm -f "$dir/stamp"
     makensis -V2 "$dir/installer.nsi" >/dev/null
-    # wixl warns on stderr about attributes it does not know; its result is checked by the runs.
-    # Its sources are named relative to the package's folder (wixl takes no absolute ones).
-    (cd "$dir" && wixl -a x64 -o product.msi product.wxs 2>/dev/null)
+    # Its sources are named relative to the package's folder (wixl takes no absolute ones);
+    # its warnings about attributes it does not know are left out, its errors are not.
+    (cd "$dir" && wixl -a x64 -o product.msi product.wxs 2>&1 | grep -v -e 'GLib-GObject-WARNING' -e '^$' >&2 || true)
+    [ -s "$dir/product.msi" ] || { echo "wixl made no package in $dir" >&2; return 1; }
     echo "$stamp" >"$dir/stamp"
   fi
 }
