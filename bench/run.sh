@@ -17,7 +17,7 @@
 #                                  only with big)
 #              TOL_BENCH_DISPLAY   X display number to use (else a free one is found)
 # Everything it makes stays under build/bench and its Wine prefix build/wine-bench.
-set -euo pipefail
+set -Eeuo pipefail
 trap 'echo "bench/run.sh: line $LINENO failed (status $?)" >&2' ERR
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -104,7 +104,7 @@ build_peers() {  # build_peers <medium> <folder>
   python3 bench/peers.py "$medium" "$dir"
   stamp=$(cat "$dir/installer.nsi" "$dir/product.wxs" | sha1sum | cut -c1-40)
   if [ ! -f "$dir/setup-nsis.exe" ] || [ ! -f "$dir/product.msi" ] || [ "$(cat "$dir/stamp" 2>/dev/null)" != "$stamp" ]; then
-    rm -f "$dir/stamp"
+    rm -f "$dir/stamp" "$dir/setup-nsis.exe" "$dir/product.msi"
     makensis -V2 "$dir/installer.nsi" >/dev/null
     # Its sources are named relative to the package's folder (wixl takes no absolute ones);
     # its warnings about attributes it does not know are left out, its errors are not.
