@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "setup/install/globals.h"
+#include "setup/install/lzheader.h"
 #include "setup/script/pathedge.h"
 #include "setup/system/files_win.h"
 
@@ -46,15 +47,12 @@ std::string NameFromHeader(std::string_view source) {
   std::string name = FileNamePart(source);
   HANDLE h = CreateFileW(Wide(source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return name;
-  unsigned char header[14] = {};
+  char header[kLzHeaderSize] = {};
   DWORD read = 0;
   ReadFile(h, header, sizeof header, &read, nullptr);
   CloseHandle(h);
-  const unsigned char magic[] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
-  if (read == sizeof header && std::equal(magic, magic + 8, header) && !name.empty() && name.back() == '_' &&
-      header[9] != 0)
-    name.back() = static_cast<char>(header[9]);
-  return name;
+  auto parsed = ParseLzHeader(std::string_view(header, read));
+  return parsed ? ExpandedNameOf(name, *parsed) : name;
 }
 
 // The expanded name as the platform gives it; the header's own for paths that its

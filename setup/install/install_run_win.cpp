@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "setup/install/collect.h"
 #include "setup/install/expand_win.h"
 #include "setup/install/install_texts.h"
 #include "setup/script/mapstring.h"
@@ -89,38 +90,31 @@ void InstallRun::Collect() {
   CollectExtraDeleteKeys();
 }
 
-void InstallRun::CollectFolders() {
-  for (int n = 1; n <= script::kMakeFolderKeys; ++n) {
-    std::string entry = ReadProfile(script::kMakeFolder, script::NumberedKey(script::kFolder, n), "", g_.ScriptFile);
-    if (!entry.empty()) g_.Tables.FolderTable.Append(entry);
-  }
+ScriptReader InstallRun::Reader() const {
+  return [this](std::string_view section, std::string_view key, std::string_view def) {
+    return ReadProfile(section, key, def, g_.ScriptFile);
+  };
 }
 
+void InstallRun::CollectFolders() { tol::CollectFolders(Reader(), g_.Tables); }
+
 std::string InstallRun::SourceOf(const std::string& destination) const {
-  return JoinPath(g_.SourceFolder, FileNamePart(destination));
+  return SourceOfDestination(g_.SourceFolder, destination);
 }
 
 void InstallRun::CollectFiles() {
-  for (int n = 1; n <= script::kCopyFileKeys; ++n) {
-    std::string value = ReadProfile(script::kCopyFile, script::NumberedKey(script::kFile, n), "", g_.ScriptFile);
-    if (value.empty()) continue;
-    std::size_t comma = value.find(',');
-    std::string destination = value.substr(0, comma);
-    std::string option = comma == std::string::npos ? "" : value.substr(comma, 3);
-    std::string source = SourceOf(destination);
-    if (!FileExists(source)) {  // dropped without a word (the log tells)
-      g_.Log.Item("skipped", "file", destination, "no source file " + source);
-      continue;
-    }
-    g_.Tables.FileTable.Append(destination);
-    g_.Tables.FileOptionTable.Append(option);
-    std::int64_t size = 0;
-    if (FileSize(source, size)) {
-      totalBytes_ += size;
-    } else {
-      showProgress_ = false;
-    }
-  }
+  auto probe = [](const std::string& source) {
+    SourceFile file;
+    file.exists = FileExists(source);
+    if (file.exists) file.sized = FileSize(source, file.size);
+    return file;
+  };
+  auto skipped = [this](const std::string& destination, const std::string& source) {  // the log tells
+    g_.Log.Item("skipped", "file", destination, "no source file " + source);
+  };
+  CopyTotals totals = tol::CollectFiles(Reader(), g_.SourceFolder, probe, g_.Tables, nullptr, skipped);
+  totalBytes_ = totals.totalBytes;
+  showProgress_ = totals.showProgress;
 }
 
 bool InstallRun::CheckTargetFolder() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "setup/install/collect.h"
 #include "setup/install/globals.h"
 #include "setup/install/run_view.h"
 #include "setup/install/tables.h"
@@ -48,6 +49,7 @@ class InstallRun {
   // One of the fixed pauses, which an unattended run skips.
   void Pause();
   std::string SourceOf(const std::string& destination) const;
+  ScriptReader Reader() const;
 
   MainGlobals& g_;
   RunView& view_;
@@ -60,10 +62,6 @@ class InstallRun {
   bool showProgress_ = true;
   RunOutcome outcome_ = RunOutcome::NotStarted;
   std::string recordFile_;
-  RecordList<kRegistrySlots> extraDeleteKeys_;
 };
-
-// The Add/Remove Programs key of a product, below HKEY_LOCAL_MACHINE.
-std::string UninstallKeyPath(std::string_view keyName);
 
 }  // namespace tol

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "setup/install/collect.h"
 #include "setup/install/install_run_win.h"
 #include "setup/install/install_texts.h"
 #include "setup/install/registry_values.h"
@@ -14,13 +15,12 @@
 #include "setup/script/script_keys.h"
 #include "setup/system/files_win.h"
 #include "setup/system/registry_win.h"
+#include "setup/uninstall/record.h"
 
 namespace tol {
 namespace {
 
 using namespace install_texts;
-
-bool Contains(const std::string& text, const char* token) { return text.find(token) != std::string::npos; }
 
 int SpecialFolderOf(std::string_view place) {
   if (place == script::kPlaceDesktop) return CSIDL_DESKTOP;
@@ -38,50 +38,15 @@ bool WriteTime(const std::string& path, ULARGE_INTEGER& time) {
   return true;
 }
 
-constexpr const char* kUninstallRoot = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-
 }  // namespace
 
-std::string UninstallKeyPath(std::string_view keyName) { return kUninstallRoot + std::string(keyName); }
-
 void InstallRun::CollectShortcuts() {
-  auto& t = g_.Tables;
-  for (int n = 1; n <= script::kShortCutKeys; ++n) {
-    std::string make = ReadProfile(script::kShortCut, script::NumberedKey(script::kMake, n), "", g_.ScriptFile);
-    if (make.empty()) continue;
-    std::string name = ReadProfile(script::kShortCut, script::NumberedKey(script::kName, n),
-                                   script::kDefaultShortcutName, g_.ScriptFile);
-    // A place the user did not tick drops the entry; a name without a token never.
-    bool dropped = (Contains(name, script::kPlaceDesktop) && !choices_.desktop) ||
-                   (Contains(name, script::kPlaceStartMenu) && !choices_.startMenu) ||
-                   (Contains(name, script::kPlaceStartup) && !choices_.startup) ||
-                   (Contains(name, script::kPlaceSendTo) && !choices_.sendTo);
-    if (dropped) continue;
-    t.ShortcutTable.Append(make);
-    t.ShortcutNameTable.Append(name);
-  }
+  tol::CollectShortcuts(Reader(), {choices_.desktop, choices_.startMenu, choices_.startup, choices_.sendTo}, g_.Tables);
 }
 
-void InstallRun::CollectRegistry() {
-  auto& t = g_.Tables;
-  for (int n = 1; n <= script::kRegistryKeys; ++n) {
-    std::string key = ReadProfile(script::kRegistry, script::NumberedKey(script::kKey, n), "", g_.ScriptFile);
-    if (key.empty()) continue;
-    std::string name = ReadProfile(script::kRegistry, script::NumberedKey(script::kName, n), "", g_.ScriptFile);
-    if (name.empty()) continue;  // the unnamed value is never written
-    t.RegistryKeyTable.Append(key);
-    t.RegistryNameTable.Append(name);
-    t.RegistryValueTable.Append(
-        ReadProfile(script::kRegistry, script::NumberedKey(script::kValue, n), "", g_.ScriptFile));
-  }
-}
+void InstallRun::CollectRegistry() { tol::CollectRegistry(Reader(), g_.Tables); }
 
-void InstallRun::CollectExtraDeleteKeys() {
-  for (int n = 1; n <= script::kDeleteRegistryKeys; ++n) {
-    std::string key = ReadProfile(script::kDeleteRegistry, script::NumberedKey(script::kKey, n), "", g_.ScriptFile);
-    if (!key.empty()) AddIfAbsent(extraDeleteKeys_, key);
-  }
-}
+void InstallRun::CollectExtraDeleteKeys() { tol::CollectExtraDeleteKeys(Reader(), lists_.ExtraDeleteKeys); }
 
 void InstallRun::MergeOldRecord() {
   if (!FileExists(recordFile_)) return;
@@ -101,13 +66,8 @@ void InstallRun::MergeOldRecord() {
 void InstallRun::MakeShortcuts() {
   for (std::size_t k = 1; k <= g_.Tables.ShortcutCount(); ++k) {
     std::string target = ResolveEntryPath(g_, choices_.targetFolder, g_.Tables.ShortcutTable[k]);
-    std::string name = g_.Tables.ShortcutNameTable[k];
-    if (name == script::kDefaultShortcutName) name = FileNamePart(target);
-    auto [head, rest] = SplitHead(name, script::kPlaceTokenLength);
-    if (!(!head.empty() && head.front() == '(') && !(head.size() >= 5 && head[4] == ')')) {
-      name = std::string(script::kPlaceStartMenu) + name;
-      std::tie(head, rest) = SplitHead(name, script::kPlaceTokenLength);
-    }
+    auto [head, rest] = PlaceShortcut(g_.Tables.ShortcutNameTable[k], target);
+    const std::string name = head + rest;
     view_.SetStatus(std::string("ショートカットを作成しています．．．\rCreateTarget -> ") + target + "\rCreating -> " +
                     RemoveEdgeSlash(rest, "T"));
     std::string link;
@@ -131,15 +91,9 @@ void InstallRun::WriteRegistry() {
   for (std::size_t k = 1; k <= t.RegistryCount(); ++k) {
     view_.SetStatus(kWritingRegistry);
     RegistryKeyEntry key = SplitRegistryKey(t.RegistryKeyTable[k]);
-    auto [type, data] = SplitHead(t.RegistryValueTable[k], script::kTypeTokenLength);
-    bool written;
-    if (type == script::kTypeString) {
-      written = WriteRegistryString(key.root, key.path, t.RegistryNameTable[k], data);
-    } else if (type == script::kTypeInteger) {
-      written = WriteRegistryInteger(key.root, key.path, t.RegistryNameTable[k], ParseRegistryInteger(data));
-    } else {
-      written = WriteRegistryString(key.root, key.path, t.RegistryNameTable[k], t.RegistryValueTable[k]);
-    }
+    RegistryData data = RegistryDataOf(t.RegistryValueTable[k]);
+    bool written = data.integer ? WriteRegistryInteger(key.root, key.path, t.RegistryNameTable[k], data.number)
+                                : WriteRegistryString(key.root, key.path, t.RegistryNameTable[k], data.text);
     const std::string item = t.RegistryKeyTable[k] + " " + t.RegistryNameTable[k];
     if (written) {
       g_.Log.Item("written", "registry", item);
@@ -175,40 +129,10 @@ void InstallRun::CopyUninstaller() {
 // folder never holds half a record and an earlier record is never lost.
 void InstallRun::WriteRecord() {
   view_.SetStatus(kWritingRecord);
-  std::string bytes;
-  auto put = [&](const std::string& section, const std::string& key, const std::string& value) {
-    if (auto next = ProfileBytesWithEntry(bytes, section, key, value)) bytes = std::move(*next);
-  };
-  put("Information", "Message1", "！！！\u3000警告\u3000！！！");
-  put("Information", "Message2", "このファイルをエディタなどで書き換えたり，削除しないでください．");
-  put("Information", "Message3", "書き換えた場合，アンセットアップ動作の保証はできません．");
-  put(script::kTitle, script::kUnSetup, g_.UnSetupTitle);
-  put("SetupFolder", script::kFolder, choices_.targetFolder);
-  for (std::size_t n = 1; n <= kFolderSlots; ++n)
-    if (!lists_.DeleteFolderList[n].empty()) put("DeleteFolder", script::NumberedKey("Folder", static_cast<int>(n)), lists_.DeleteFolderList[n]);
-
-  bool recordListed = false;
-  for (std::size_t n = 1; n <= kFileSlots && !recordListed; ++n) {
-    std::string& slot = lists_.DeleteFileList[n];
-    if (slot.empty()) {
-      slot = recordFile_;
-      recordListed = true;
-    } else if (MapString(FileNamePart(EntryPath(slot)), kMapUpperCase) == script::kRecordFileName) {
-      recordListed = true;
-    }
-  }
-  for (std::size_t n = 1; n <= kFileSlots; ++n)
-    if (!lists_.DeleteFileList[n].empty()) put("DeleteFile", script::NumberedKey("File", static_cast<int>(n)), lists_.DeleteFileList[n]);
-  for (std::size_t n = 1; n <= kShortcutSlots; ++n)
-    if (!lists_.DeleteShortCutList[n].empty())
-      put("DeleteShortCut", script::NumberedKey("File", static_cast<int>(n)), lists_.DeleteShortCutList[n]);
-  for (std::size_t n = 1; n <= kRegistrySlots; ++n)
-    if (!extraDeleteKeys_[n].empty()) AddIfAbsent(lists_.DeleteRegistryList, extraDeleteKeys_[n]);
-  for (std::size_t n = 1; n <= kRegistrySlots; ++n)
-    if (!lists_.DeleteRegistryList[n].empty())
-      put("DeleteRegistry", script::NumberedKey("Key", static_cast<int>(n)), lists_.DeleteRegistryList[n]);
+  CompleteRecordLists(lists_, recordFile_);
   const std::string keyName = ReadProfile(script::kTitle, script::kUnSetupKey, g_.UnSetupTitle, g_.ScriptFile);
-  put("UnSetupRegistryKey", script::kKey, UninstallKeyPath(keyName));
+  const std::string keyPath = UninstallEntryKeyPath(keyName);
+  const std::string bytes = RecordBytes(lists_, g_.UnSetupTitle, choices_.targetFolder, keyPath);
   // Without its record the product cannot be removed: that is a failure, not a success.
   if (ReplaceFileContent(recordFile_, bytes)) {
     g_.Log.Item("written", "record", recordFile_);
@@ -217,7 +141,6 @@ void InstallRun::WriteRecord() {
   }
 
   const std::string uninstaller = JoinPath(g_.WindowsFolder, "APPUNSET.EXE");
-  const std::string keyPath = UninstallKeyPath(keyName);
   const std::string uninstallCommand = uninstaller + " \"" + recordFile_ + "\"";
   const RegistryRoot hklm = RegistryRoot::LocalMachine;
   bool registered = WriteRegistryString(hklm, keyPath, "DisplayName", keyName) &&

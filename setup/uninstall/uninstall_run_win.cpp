@@ -185,17 +185,11 @@ void UninstallRun::RemoveFolder(const char* tag, const std::string& folder) {
 void UninstallRun::DeleteRegistryKeys() {
   const auto& t = g_.Tables;
   for (std::size_t k = 1; k <= t.RegistryCount(); ++k) {
-    auto [head, rest] = SplitHead(t.RegistryKeyTable[k], script::kRootTokenLength);
-    // An exact root token names the root; anything else is, whole, a path below HKEY_CURRENT_USER.
-    std::optional<RegistryRoot> token = RootOfToken(head);
-    RegistryRoot root = token.value_or(RegistryRoot::CurrentUser);
-    if (!token) rest = t.RegistryKeyTable[k];
     // A root token alone names the root itself: never deleted.
-    std::string path = rest;
-    while (!path.empty() && path.front() == '\\') path.erase(0, 1);
-    if (path.empty()) {
+    RegistryKeyEntry key = SplitDeleteRegistryKey(t.RegistryKeyTable[k]);
+    if (key.path.empty()) {
       g_.Log.Item("kept", "registry", t.RegistryKeyTable[k], "a root key is never deleted");
-    } else if (DeleteRegistryTree(root, path)) {
+    } else if (DeleteRegistryTree(key.root, key.path)) {
       g_.Log.Item("deleted", "registry", t.RegistryKeyTable[k]);
     } else {
       g_.Log.Item("skipped", "registry", t.RegistryKeyTable[k], SystemErrorText(GetLastError()));
