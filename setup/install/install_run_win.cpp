@@ -6,6 +6,7 @@
 #include "setup/install/collect.h"
 #include "setup/install/expand_win.h"
 #include "setup/install/install_texts.h"
+#include "setup/script/fileio.h"
 #include "setup/script/mapstring.h"
 #include "setup/script/pathedge.h"
 #include "setup/script/profile.h"
@@ -82,17 +83,23 @@ void InstallRun::Pause() {
   if (!g_.Unattended) view_.Pause(kPauseMs);
 }
 
+// The collection reads some two hundred keys at one moment: the script is read and
+// parsed once for all of them, by the same rules as each single read.
 void InstallRun::Collect() {
+  std::string bytes;
+  ReadWholeFile(g_.ScriptFile, bytes);  // an unreadable script gives every key its default
+  script_.emplace(bytes);
   CollectFolders();
   CollectFiles();
   CollectShortcuts();
   CollectRegistry();
   CollectExtraDeleteKeys();
+  script_.reset();
 }
 
 ScriptReader InstallRun::Reader() const {
   return [this](std::string_view section, std::string_view key, std::string_view def) {
-    return ReadProfile(section, key, def, g_.ScriptFile);
+    return script_ ? script_->Value(section, key, def) : ReadProfile(section, key, def, g_.ScriptFile);
   };
 }
 

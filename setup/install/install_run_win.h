@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "setup/install/collect.h"
 #include "setup/install/globals.h"
 #include "setup/install/run_view.h"
 #include "setup/install/tables.h"
+#include "setup/script/profile.h"
 
 namespace tol {
 
@@ -62,6 +64,7 @@ class InstallRun {
   bool showProgress_ = true;
   RunOutcome outcome_ = RunOutcome::NotStarted;
   std::string recordFile_;
+  std::optional<ProfileSnapshot> script_;  // the script while the entries are collected
 };
 
 }  // namespace tol
