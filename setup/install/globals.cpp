@@ -71,6 +71,11 @@ std::string FileNamePart(std::string_view path) {
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
+std::string FolderPart(std::string_view path) {
+  std::size_t cut = path.find_last_of("\\:");
+  return cut == std::string_view::npos ? std::string() : RemoveEdgeSlash(path.substr(0, cut + 1), "B");
+}
+
 std::string FirstArgument(std::string_view commandLine) {
   std::vector<std::string> arguments = CommandArguments(commandLine);
   return arguments.empty() ? std::string() : arguments.front();

@@ -48,6 +48,8 @@ std::string DefaultTargetFolder(const MainGlobals& globals, std::string_view raw
 
 // The text after a path's last "\" or ":".
 std::string FileNamePart(std::string_view path);
+// The text before a path's last "\" or ":", without a final "\" ("" when there is none).
+std::string FolderPart(std::string_view path);
 
 // The first argument of a command line (after the program's name): blanks end it
 // outside quotes, and the quotes themselves are removed.

@@ -33,12 +33,6 @@ bool DirectoryExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The folder part of a path, without its final backslash.
-std::string FolderPart(const std::string& path) {
-  std::size_t cut = path.find_last_of("\\:");
-  return cut == std::string::npos ? std::string() : RemoveEdgeSlash(path.substr(0, cut + 1), "B");
-}
-
 }  // namespace
 
 InstallRun::InstallRun(MainGlobals& globals, RunView& view, InstallChoices choices)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "e2e/driver.h"
+#include "e2e/scenario.h"
 #include "win/wide.h"
 
 namespace {
@@ -18,9 +19,7 @@ TEST(InstallChecked, ThroughTheWindow) {
   const char* target = std::getenv("TOL_CHECK_TARGET");
   if (!medium || !target) GTEST_SKIP() << "started by check-install.sh only";
   e2e::Process p = e2e::Process::Start(std::string(medium) + "\\SETUP.EXE", {});
-  auto main = e2e::WaitForWindow(
-      p.Id(), [](HWND h) { return IsWindowVisible(h) && e2e::ClassName(h) == "TolForm" && e2e::WindowText(h) == "TolCheck"; },
-      kWait);
+  auto main = scenario::WaitForMainWindow(p.Id(), "TolCheck", kWait);
   ASSERT_TRUE(main.has_value());
   std::optional<e2e::Control> start;
   ASSERT_TRUE(e2e::WaitUntil(
@@ -49,10 +48,7 @@ TEST(InstallChecked, UninstallByTheRegisteredCommand) {
             ERROR_SUCCESS);
   e2e::Process uninstall = e2e::Process::StartCommandLine(toltest::Narrow(command));
   const DWORD pid = uninstall.Id();
-  auto main = e2e::WaitForWindow(
-      pid,
-      [](HWND h) { return IsWindowVisible(h) && e2e::ClassName(h) == "TolForm" && e2e::WindowText(h) == "TolCheck の削除"; },
-      kWait);
+  auto main = scenario::WaitForMainWindow(pid, "TolCheck の削除", kWait);
   ASSERT_TRUE(main.has_value());
   std::optional<e2e::Control> start;
   ASSERT_TRUE(e2e::WaitUntil(

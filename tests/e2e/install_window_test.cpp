@@ -17,9 +17,7 @@ namespace {
 constexpr int kWait = 20000;
 
 std::optional<HWND> MainWindow(const e2e::Process& p, const std::string& caption) {
-  return e2e::WaitForWindow(
-      p.Id(), [&](HWND h) { return IsWindowVisible(h) && e2e::ClassName(h) == "TolForm" && e2e::WindowText(h) == caption; },
-      kWait);
+  return scenario::WaitForMainWindow(p.Id(), caption, kWait);
 }
 
 e2e::MessageBoxInfo NextBox(const e2e::Process& p, const std::string& caption) {

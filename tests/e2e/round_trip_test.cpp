@@ -25,9 +25,7 @@ using toltest::Wide;
 
 
 HWND MainWindow(const e2e::Process& p, const std::string& caption) {
-  auto w = e2e::WaitForWindow(
-      p.Id(), [&](HWND h) { return IsWindowVisible(h) && e2e::ClassName(h) == "TolForm" && e2e::WindowText(h) == caption; },
-      kWait);
+  auto w = scenario::WaitForMainWindow(p.Id(), caption, kWait);
   return w.value_or(nullptr);
 }
 
@@ -88,9 +86,7 @@ TEST(RoundTrip, InstallThenUninstallByTheRegisteredCommand) {
   {
     e2e::Process uninstall = e2e::Process::StartCommandLine(command);
     DWORD pid = uninstall.Id();
-    auto main = e2e::WaitForWindow(
-        pid, [&](HWND h) { return IsWindowVisible(h) && e2e::ClassName(h) == "TolForm" && e2e::WindowText(h) == product; },
-        kWait);
+    auto main = scenario::WaitForMainWindow(pid, product, kWait);
     ASSERT_TRUE(main.has_value());
     std::optional<e2e::Control> start;
     ASSERT_TRUE(e2e::WaitUntil([&] { return (start = e2e::FindChild(*main, "Button", "アンセットアップ開始(&S)")) && start->enabled; }, kWait));

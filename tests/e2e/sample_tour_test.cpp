@@ -23,9 +23,7 @@ using toltest::Special;
 using toltest::Wide;
 
 HWND WindowTitled(DWORD pid, const std::string& title) {
-  auto w = e2e::WaitForWindow(
-      pid, [&](HWND h) { return IsWindowVisible(h) && e2e::ClassName(h) == "TolForm" && e2e::WindowText(h) == title; },
-      kWait);
+  auto w = scenario::WaitForMainWindow(pid, title, kWait);
   return w.value_or(nullptr);
 }
 
@@ -75,7 +73,9 @@ TEST(SampleTour, InstallAndUninstallThroughTheWindows) {
   for (const char* place : {"「デスクトップ」へ作成する．", "「スタートメニュー」へ作成する．"}) {
     auto box = e2e::FindChild(main, "Button", place);
     ASSERT_TRUE(box && box->enabled) << place;
-    if (box->checkState != BST_CHECKED) ASSERT_TRUE(e2e::Click(box->hwnd));
+    if (box->checkState != BST_CHECKED) {
+      ASSERT_TRUE(e2e::Click(box->hwnd));
+    }
   }
   scenario::SaveScreenshot(nullptr, "tour-02-choices");
   ASSERT_TRUE(e2e::Click(start->hwnd));

@@ -12,6 +12,13 @@ std::string PathFromEnvironment(const char* name) {
   return value ? value : "";
 }
 
+std::optional<HWND> WaitForMainWindow(DWORD processId, const std::string& caption, int timeoutMs) {
+  return e2e::WaitForWindow(
+      processId,
+      [&](HWND h) { return IsWindowVisible(h) && e2e::ClassName(h) == "TolForm" && e2e::WindowText(h) == caption; },
+      timeoutMs);
+}
+
 void SaveScreenshot(HWND window, const std::string& name) {
   std::string folder = PathFromEnvironment("TOL_SCREENS");
   if (folder.empty()) return;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace scenario {
 
 // A path handed over by the test run in an environment variable (Windows form).
 std::string PathFromEnvironment(const char* name);
+
+// The shown main window of our programs (a TolForm) of the process with that caption.
+std::optional<HWND> WaitForMainWindow(DWORD processId, const std::string& caption, int timeoutMs);
 
 // Saves a screenshot of the window (or the screen) in the run's screenshot folder.
 void SaveScreenshot(HWND window, const std::string& name);

@@ -12,10 +12,7 @@ constexpr int kWait = 15000;
 const std::string kBackCaption = "Tollik Version1.41(Build:0777)";
 
 std::optional<HWND> WindowTitled(const e2e::Process& p, const std::string& caption) {
-  return e2e::WaitForWindow(
-      p.Id(),
-      [&](HWND h) { return IsWindowVisible(h) && e2e::ClassName(h) == "TolForm" && e2e::WindowText(h) == caption; },
-      kWait);
+  return scenario::WaitForMainWindow(p.Id(), caption, kWait);
 }
 
 class SetupShell : public ::testing::Test {

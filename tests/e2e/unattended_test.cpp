@@ -211,9 +211,7 @@ TEST(Unattended, WithTheWindowBadSwitchesAreShownAndTheFolderIsOffered) {
   toltest::ScratchFolder scratch;
   const std::string log = scratch.File("window.log");
   e2e::Process p = e2e::Process::Start(medium.SetupExe(), {"/D=C:\\Tol Offered", "/LOG=" + log});
-  auto main = e2e::WaitForWindow(
-      p.Id(), [](HWND h) { return IsWindowVisible(h) && e2e::ClassName(h) == "TolForm" && e2e::WindowText(h) == "TolSwitches"; },
-      kWait);
+  auto main = scenario::WaitForMainWindow(p.Id(), "TolSwitches", kWait);
   ASSERT_TRUE(main.has_value());
   std::optional<e2e::Control> end;
   ASSERT_TRUE(e2e::WaitUntil([&] { return (end = e2e::FindChild(*main, "Button", "セットアップ終了(&E)")) && end->enabled; }, kWait));

@@ -16,6 +16,7 @@
 #include "setup/script/textcodec.h"
 #include "setup/uninstall/record.h"
 #include "tools/check/medium.h"
+#include "tools/check/script_form.h"
 
 namespace check {
 namespace fs = std::filesystem;
@@ -28,146 +29,6 @@ constexpr const char* kAssumedWindows = "C:\\Windows";
 constexpr const char* kAssumedSystem = "C:\\Windows\\system32";
 
 std::string Upper(std::string_view text) { return tol::MapString(text, tol::kMapUpperCase); }
-
-// ---- the script's sections and keys -------------------------------------------------
-
-struct KeyForm {
-  const char* name;
-  int last;  // the highest number of a numbered key; 0 for a plain key
-};
-
-struct SectionForm {
-  const char* name;
-  std::vector<KeyForm> keys;
-};
-
-const std::vector<SectionForm>& Sections() {
-  static const std::vector<SectionForm> sections = {
-      {kTitle, {{kSetup, 0}, {kUnSetup, 0}, {kUnSetupKey, 0}}},
-      {kReadme, {{kFile, 0}, {kReadmeTitle, 0}}},
-      {kDefaultFolder, {{kFolder, 0}}},
-      {kTopMessage, {{kMessage, kTopMessageLines}}},
-      {kMakeFolder, {{kFolder, kMakeFolderKeys}}},
-      {kCopyFile, {{kFile, kCopyFileKeys}}},
-      {kShortCut, {{kMake, kShortCutKeys}, {kName, kShortCutKeys}}},
-      {kRegistry, {{kKey, kRegistryKeys}, {kName, kRegistryKeys}, {kValue, kRegistryKeys}}},
-      {kDeleteRegistry, {{kKey, kDeleteRegistryKeys}}},
-      {kExecuteFile, {{kFile, 0}}},
-  };
-  return sections;
-}
-
-const SectionForm* FindSection(std::string_view name) {
-  for (const auto& s : Sections())
-    if (tol::EqualsNoCase(s.name, name)) return &s;
-  return nullptr;
-}
-
-// Edit distance of two names, letter case ignored.
-std::size_t Distance(std::string_view a, std::string_view b) {
-  std::string x = Upper(a), y = Upper(b);
-  std::vector<std::size_t> row(y.size() + 1);
-  for (std::size_t j = 0; j <= y.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= x.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= y.size(); ++j) {
-      std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[y.size()];
-}
-
-// The closest of the candidates, when it is close enough to be a slip of the pen.
-std::string Suggest(std::string_view name, const std::vector<std::string>& candidates) {
-  std::string best;
-  std::size_t bestDistance = 3;
-  for (const auto& c : candidates) {
-    std::size_t d = Distance(name, c);
-    if (d < bestDistance && d * 3 <= c.size()) {
-      best = c;
-      bestDistance = d;
-    }
-  }
-  return best;
-}
-
-enum class KeyClass { Known, OutOfRange, Unknown };
-
-struct KeyVerdict {
-  KeyClass kind = KeyClass::Unknown;
-  const KeyForm* form = nullptr;
-  std::string suggestion;
-};
-
-bool AllDigits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-KeyVerdict ClassifyKey(const SectionForm& section, std::string_view name) {
-  for (const auto& k : section.keys) {
-    std::string_view base(k.name);
-    if (k.last == 0) {
-      if (tol::EqualsNoCase(name, base)) return {KeyClass::Known, &k, ""};
-      continue;
-    }
-    if (name.size() <= base.size() || !tol::EqualsNoCase(name.substr(0, base.size()), base)) continue;
-    std::string_view digits = name.substr(base.size());
-    if (!AllDigits(digits)) continue;
-    bool inRange = digits.front() != '0' && digits.size() <= 3 && std::stoi(std::string(digits)) <= k.last;
-    return {inRange ? KeyClass::Known : KeyClass::OutOfRange, &k, ""};
-  }
-  // Unknown: the nearest known key, with the number written after it.
-  std::size_t cut = name.size();
-  while (cut > 0 && name[cut - 1] >= '0' && name[cut - 1] <= '9') --cut;
-  std::string_view base = name.substr(0, cut), digits = name.substr(cut);
-  std::vector<std::string> candidates;
-  for (const auto& k : section.keys) candidates.push_back(k.name);
-  KeyVerdict verdict;
-  std::string near = Suggest(base, candidates);
-  if (near.empty()) near = Suggest(name, candidates);
-  if (!near.empty()) {
-    for (const auto& k : section.keys)
-      if (near == k.name && k.last > 0) near += digits.empty() ? "1" : std::string(digits);
-    verdict.suggestion = near;
-  }
-  return verdict;
-}
-
-bool IsComment(std::string_view name) { return !name.empty() && (name.front() == ';' || name.front() == '#'); }
-
-// ---- tokens ---------------------------------------------------------------------------
-
-enum class TokenKind { Path, DefaultFolder, Place, Root, Type };
-
-struct TokenSet {
-  std::size_t length;
-  std::vector<const char*> tokens;
-};
-
-const TokenSet& TokensOf(TokenKind kind) {
-  static const TokenSet path{kPathTokenLength, {kTokenApp, kTokenPrg, kTokenWin, kTokenSys, kTokenBoo}};
-  static const TokenSet folder{kPathTokenLength, {kTokenPrg, kTokenWin, kTokenSys, kTokenBoo}};
-  static const TokenSet place{kPlaceTokenLength, {kPlaceDesktop, kPlaceStartMenu, kPlaceStartup, kPlaceSendTo}};
-  static const TokenSet root{kRootTokenLength, {kRootCurrentUser, kRootClasses, kRootLocalMachine, kRootUsers}};
-  static const TokenSet type{kTypeTokenLength, {kTypeString, kTypeInteger}};
-  switch (kind) {
-    case TokenKind::Path: return path;
-    case TokenKind::DefaultFolder: return folder;
-    case TokenKind::Place: return place;
-    case TokenKind::Root: return root;
-    case TokenKind::Type: break;
-  }
-  return type;
-}
-
-std::string TokenList(const TokenSet& set) {
-  std::string list;
-  for (const char* t : set.tokens) list += (list.empty() ? "" : " ") + std::string(t);
-  return list;
-}
 
 enum class TokenUse { Exact, Other, None };
 
@@ -461,12 +322,6 @@ void Checker::CheckFolders() {
   }
 }
 
-// The folder part of a path, without its final backslash, as the copy phase takes it.
-std::string FolderPart(const std::string& path) {
-  std::size_t cut = path.find_last_of("\\:");
-  return cut == std::string::npos ? std::string() : tol::RemoveEdgeSlash(path.substr(0, cut + 1), "B");
-}
-
 void Checker::CheckFiles() {
   tol::KeyNumbers keys;
   auto probe = [this](const std::string& source) {
@@ -518,7 +373,7 @@ void Checker::CheckFiles() {
         Error(value.line, "not-lz", {where, file.source});
       } else {
         if (header->lastChar == 0) Warn(value.line, "lz-no-name", {where, file.source});
-        file.destination = FolderPart(resolved) + "\\" + Upper(tol::ExpandedNameOf(file.source, *header));
+        file.destination = tol::FolderPart(resolved) + "\\" + Upper(tol::ExpandedNameOf(file.source, *header));
       }
     }
     const std::string upper = Upper(file.destination);
@@ -527,7 +382,7 @@ void Checker::CheckFiles() {
       Warn(value.line, "duplicate-destination",
            {where, file.destination, earlier->second.first, std::to_string(earlier->second.second)});
     if (tol::SplitHead(entry.destination, kPathTokenLength).first == kTokenApp) {
-      std::string folder = tol::AddEdgeSlash(FolderPart(file.destination), "B");
+      std::string folder = tol::AddEdgeSlash(tol::FolderPart(file.destination), "B");
       if (!madeFolders.count(Upper(folder))) Warn(value.line, "file-folder-missing", {where, folder});
     }
     installed_.insert(upper);
