@@ -24,6 +24,7 @@
 
 #include "setup/install/install_run_win.h"
 #include "setup/script/pathedge.h"
+#include "setup/script/fileio.h"
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
 #include "setup/system/files_win.h"
@@ -79,8 +80,9 @@ tol::MainGlobals Globals(const std::string& sourceFolder, const std::string& scr
 int Uninstall(const std::string& record) {
   tol::MainGlobals globals = Globals(tol::ParentFolder(record), "");
   globals.ScriptFile = tol::JoinPath(globals.TempFolder, script::kRecordFileName);
-  if (!tol::CopyFileReplacing(record, globals.ScriptFile)) {
-    std::fprintf(stderr, "cannot copy the record %s\n", record.c_str());
+  globals.RecordPath = record;
+  if (!tol::ReadWholeFile(record, globals.RecordBytes)) {
+    std::fprintf(stderr, "cannot read the record %s\n", record.c_str());
     return 2;
   }
   BenchView view;

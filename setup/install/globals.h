@@ -12,8 +12,11 @@ namespace tol {
 
 struct MainGlobals {
   std::string SourceFolder;        // the program's folder, ending with "\"
+  std::string ProgramFile;         // the running program's own file: the uninstaller to install
   std::string TempFolder;          // the temporary folder, ending with "\"
   std::string ScriptFile;          // SETUP.INI next to the program, or the record's copy
+  std::string RecordPath;          // uninstall: the record that the command line names
+  std::string RecordBytes;         // uninstall: its bytes, read once; the run acts on these alone
   std::string SetupTitle;
   std::string UnSetupTitle;
   std::string WindowsFolder;       // no final "\" unless a drive root

@@ -15,7 +15,10 @@
 #include "setup/script/script_keys.h"
 #include "setup/system/files_win.h"
 #include "setup/system/registry_win.h"
+#include "setup/system/fingerprint_win.h"
 #include "setup/uninstall/record.h"
+#include "setup/uninstall/record_trust_win.h"
+#include "setup/uninstall/trust.h"
 
 namespace tol {
 namespace {
@@ -48,19 +51,18 @@ void InstallRun::CollectRegistry() { tol::CollectRegistry(Reader(), g_.Tables); 
 
 void InstallRun::CollectExtraDeleteKeys() { tol::CollectExtraDeleteKeys(Reader(), lists_.ExtraDeleteKeys); }
 
+// Only a record that this program wrote, unchanged since, is carried over: one planted in
+// the folder, or changed there, would otherwise make the uninstall delete what it lists.
 void InstallRun::MergeOldRecord() {
   if (!FileExists(recordFile_)) return;
   std::string bytes;
   if (!ReadWholeFile(recordFile_, bytes)) return;
-  auto read = [&](const char* section, const char* key, int n) {
-    return ProfileValueFromBytes(bytes, section, script::NumberedKey(key, n), "");
-  };
-  for (int n = 1; n <= static_cast<int>(kFolderSlots); ++n) AddIfAbsent(lists_.DeleteFolderList, read("DeleteFolder", "Folder", n));
-  for (int n = 1; n <= static_cast<int>(kFileSlots); ++n) AddIfAbsent(lists_.DeleteFileList, read("DeleteFile", "File", n));
-  for (int n = 1; n <= static_cast<int>(kShortcutSlots); ++n)
-    AddIfAbsent(lists_.DeleteShortCutList, read("DeleteShortCut", "File", n));
-  for (int n = 1; n <= static_cast<int>(kRegistrySlots); ++n)
-    AddIfAbsent(lists_.DeleteRegistryList, read("DeleteRegistry", "Key", n));
+  if (std::string why = RecordDistrust(bytes, recordFile_); !why.empty()) {
+    g_.Log.Item("skipped", "record", recordFile_, "not merged, a new record replaces it: " + why);
+    return;
+  }
+  MergeRecordLists(bytes, lists_);
+  g_.Log.Item("merged", "record", recordFile_);
 }
 
 void InstallRun::MakeShortcuts() {
@@ -103,17 +105,22 @@ void InstallRun::WriteRegistry() {
   }
 }
 
+// The uninstaller is this program's own file, never another file of the medium.
 void InstallRun::CopyUninstaller() {
   view_.SetStatus(kCopyingUninstaller);
-  const std::string shipped = JoinPath(g_.SourceFolder, "SETUP.EXE");
+  const std::string& shipped = g_.ProgramFile;
   const std::string installed = JoinPath(g_.WindowsFolder, "APPUNSET.EXE");
   ULARGE_INTEGER shippedTime{}, installedTime{};
-  if (!WriteTime(shipped, shippedTime)) {  // nothing shipped: nothing to do
-    g_.Log.Item("skipped", "uninstaller", installed, "no " + shipped);
+  if (shipped.empty()) {  // a run driven without the program (a test) installs none
+    g_.Log.Item("skipped", "uninstaller", installed, "no program file");
+    return;
+  }
+  if (!WriteTime(shipped, shippedTime)) {
+    Fail(kTagSetupFile, "uninstaller", installed, SystemErrorText(GetLastError()));
     return;
   }
   if (WriteTime(installed, installedTime) && installedTime.QuadPart >= shippedTime.QuadPart) {
-    g_.Log.Item("kept", "uninstaller", installed, "as new as the shipped one");
+    g_.Log.Item("kept", "uninstaller", installed, "as new as the running one");
     return;
   }
   SetFileAttributesW(Wide(installed).c_str(), FILE_ATTRIBUTE_ARCHIVE);
@@ -126,33 +133,41 @@ void InstallRun::CopyUninstaller() {
 }
 
 // The record is made whole in memory and then put in place in one step, so that the
-// folder never holds half a record and an earlier record is never lost.
+// folder never holds half a record and an earlier record is never lost. The entry is
+// written only after the record, with the record's fingerprint: the uninstall trusts no
+// other record.
 void InstallRun::WriteRecord() {
   view_.SetStatus(kWritingRecord);
   CompleteRecordLists(lists_, recordFile_);
-  const std::string keyName = ReadProfile(script::kTitle, script::kUnSetupKey, g_.UnSetupTitle, g_.ScriptFile);
+  const std::string keyName = SafeEntryKeyName(
+      ReadProfile(script::kTitle, script::kUnSetupKey, g_.UnSetupTitle, g_.ScriptFile), choices_.targetFolder);
   const std::string keyPath = UninstallEntryKeyPath(keyName);
   const std::string bytes = RecordBytes(lists_, g_.UnSetupTitle, choices_.targetFolder, keyPath);
-  // Without its record the product cannot be removed: that is a failure, not a success.
-  if (ReplaceFileContent(recordFile_, bytes)) {
-    g_.Log.Item("written", "record", recordFile_);
-  } else {
+  // Without its record the product cannot be removed: that is a failure, not a success,
+  // and the entry (an earlier one stays valid with its own record) is left as it is.
+  if (!ReplaceFileContent(recordFile_, bytes)) {
     Fail(kTagFile, "record", recordFile_, SystemErrorText(GetLastError()));
+    g_.Log.Item("skipped", "entry", "(Local)" + keyPath, "the record could not be written");
+    return;
   }
+  g_.Log.Item("written", "record", recordFile_);
 
+  const std::string fingerprint = Sha256Hex(bytes);
   const std::string uninstaller = JoinPath(g_.WindowsFolder, "APPUNSET.EXE");
   const std::string uninstallCommand = uninstaller + " \"" + recordFile_ + "\"";
   const RegistryRoot hklm = RegistryRoot::LocalMachine;
-  bool registered = WriteRegistryString(hklm, keyPath, "DisplayName", keyName) &&
+  bool registered = !fingerprint.empty() && WriteRegistryString(hklm, keyPath, "DisplayName", keyName) &&
                     WriteRegistryString(hklm, keyPath, "UninstallString", uninstallCommand) &&
                     WriteRegistryString(hklm, keyPath, "QuietUninstallString", uninstallCommand + " /S") &&
                     WriteRegistryString(hklm, keyPath, "InstallLocation", choices_.targetFolder) &&
                     WriteRegistryString(hklm, keyPath, "DisplayIcon", uninstaller) &&
-                    WriteRegistryInteger(hklm, keyPath, "NoModify", 1) && WriteRegistryInteger(hklm, keyPath, "NoRepair", 1);
+                    WriteRegistryInteger(hklm, keyPath, "NoModify", 1) && WriteRegistryInteger(hklm, keyPath, "NoRepair", 1) &&
+                    WriteRegistryString(hklm, keyPath, kRecordFingerprintValue, fingerprint);
   if (registered) {
     g_.Log.Item("written", "entry", "(Local)" + keyPath);
   } else {
-    Fail(kTagRegistry, "entry", "(Local)" + keyPath, SystemErrorText(GetLastError()));
+    Fail(kTagRegistry, "entry", "(Local)" + keyPath,
+         fingerprint.empty() ? "the system cannot work out the record's fingerprint" : SystemErrorText(GetLastError()));
   }
 }
 

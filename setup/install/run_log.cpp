@@ -28,6 +28,9 @@ void RunLog::Step(std::string_view what) { Line({"step", what}); }
 void RunLog::Item(std::string_view verb, std::string_view kind, std::string_view item, std::string_view detail) {
   if (verb == "kept") {
     ++kept_;
+  } else if (verb == "scheduled") {
+    ++done_;
+    ++scheduled_;
   } else if (verb != "skipped") {
     ++done_;
   }

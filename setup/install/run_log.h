@@ -35,6 +35,8 @@ class RunLog {
   int Done() const { return done_; }
   int FailedCount() const { return failed_; }
   int Kept() const { return kept_; }
+  // Items left for the system to finish at the next restart.
+  int Scheduled() const { return scheduled_; }
 
  private:
   void Line(std::initializer_list<std::string_view> fields);
@@ -43,6 +45,7 @@ class RunLog {
   int done_ = 0;
   int failed_ = 0;
   int kept_ = 0;
+  int scheduled_ = 0;
 };
 
 }  // namespace tol

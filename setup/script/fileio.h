@@ -17,7 +17,8 @@ bool PathExists(std::string_view path);
 // Replaces (or creates) the file with bytes. The new content is written to a file beside
 // it first and then renamed over it, so that the file is either the old one or the new
 // one, never half written. A read-only file is not replaced. False on any failure, with
-// the old file untouched and nothing left behind.
+// the old file untouched, nothing left behind and, on Windows, the reason as the thread's
+// last error.
 bool ReplaceFileContent(std::string_view path, std::string_view bytes);
 
 }  // namespace tol

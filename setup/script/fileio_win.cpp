@@ -78,8 +78,10 @@ bool ReplaceFileContent(std::string_view path, std::string_view bytes) {
   const std::wstring target = WidePath(path);
   DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+    SetLastError(ERROR_ACCESS_DENIED);
     return false;
+  }
 
   // A new file beside the target, under a name that nothing else uses: CREATE_NEW fails
   // rather than open a file that exists.
@@ -98,7 +100,9 @@ bool ReplaceFileContent(std::string_view path, std::string_view bytes) {
   written = out.Close() && written;
   if (written && MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;
+  const DWORD error = GetLastError();  // the reason, for the caller's report
   DeleteFileW(temp.c_str());
+  SetLastError(error);
   return false;
 }
 

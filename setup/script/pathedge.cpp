@@ -1,5 +1,7 @@
 #include "pathedge.h"
 
+#include <vector>
+
 namespace tol {
 namespace {
 
@@ -24,6 +26,59 @@ std::string RemoveEdgeSlash(std::string_view Path, std::string_view Mode) {
 
 std::string JoinPath(std::string_view Folder, std::string_view Name) {
   return RemoveEdgeSlash(Folder, "B") + AddEdgeSlash(Name, "T");
+}
+
+std::string CanonicalPath(std::string_view path) {
+  std::string text(path);
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  std::string_view rest = text;
+  const bool endsWithSlash = !rest.empty() && rest.back() == '\\';
+
+  // The root, which ".." never leaves: a drive ("C:\" or "C:"), a UNC share whose server
+  // and share names come first among the names, a lone "\", or nothing.
+  std::string root;
+  std::size_t fixedNames = 0;
+  const bool drive = rest.size() >= 2 && rest[1] == ':' &&
+                     ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
+  if (drive) {
+    root = rest.substr(0, 2);
+    rest.remove_prefix(2);
+    if (!rest.empty() && rest.front() == '\\') root += '\\';
+  } else if (rest.starts_with("\\\\")) {
+    root = "\\\\";
+    fixedNames = 2;
+  } else if (!rest.empty() && rest.front() == '\\') {
+    root = "\\";
+  }
+
+  std::vector<std::string_view> names;
+  while (!rest.empty()) {
+    std::size_t cut = rest.find('\\');
+    std::string_view name = rest.substr(0, cut);
+    rest.remove_prefix(cut == std::string_view::npos ? rest.size() : cut + 1);
+    if (name.empty()) continue;
+    if (names.size() < fixedNames) {
+      names.push_back(name);
+      continue;
+    }
+    if (name == ".") continue;
+    if (name == "..") {
+      if (names.size() > fixedNames) names.pop_back();
+      continue;
+    }
+    // Windows drops trailing dots and blanks of a name: "X.DLL. " opens X.DLL.
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+    if (!name.empty()) names.push_back(name);
+  }
+
+  std::string result = root;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) result += '\\';
+    result += names[i];
+  }
+  if (endsWithSlash && !result.empty() && result.back() != '\\') result += '\\';
+  return result;
 }
 
 }  // namespace tol

@@ -17,4 +17,11 @@ std::string RemoveEdgeSlash(std::string_view Path, std::string_view Mode);
 // The seam rule: exactly one backslash between a folder and a name.
 std::string JoinPath(std::string_view Folder, std::string_view Name);
 
+// The one spelling of a path that two paths naming the same place share, by Windows
+// rules: "/" read as "\", doubled backslashes made one (the leading "\\" of a UNC path
+// stays), trailing dots and blanks taken from each name, "." and ".." resolved without
+// climbing above the root ("C:\", "\\server\share", or the start of a relative path).
+// Letter case is kept, and one final "\" when the path ended with one.
+std::string CanonicalPath(std::string_view path);
+
 }  // namespace tol

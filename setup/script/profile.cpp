@@ -1,5 +1,6 @@
 #include "profile.h"
 
+#include <limits>
 #include <optional>
 #include <set>
 #include <variant>
@@ -183,13 +184,13 @@ std::size_t CutToLimit(const Document<C>& doc, std::size_t begin, std::size_t en
 }
 
 // The units of a key line's value as a read takes it: without one pair of surrounding
-// quotes, ended by a NUL; `cut` is where the value ends after the cut to the limit.
+// quotes, ended by a NUL; `cut` is where the value ends after the cut to `limit`.
 struct ValueSpan {
   std::size_t begin = 0, end = 0, cut = 0;
 };
 
 template <class C>
-ValueSpan SpanOfValue(const Document<C>& doc, const Line& line) {
+ValueSpan SpanOfValue(const Document<C>& doc, const Line& line, std::size_t limit = kProfileValueLimit) {
   const auto& t = doc.text;
   std::size_t b = line.valueBegin, e = line.valueEnd;
   if (e - b > 1 && (t[b] == '"' || t[b] == '\'') && t[e - 1] == t[b]) {
@@ -202,17 +203,17 @@ ValueSpan SpanOfValue(const Document<C>& doc, const Line& line) {
       break;
     }
   }
-  return {b, e, CutToLimit(doc, b, e, kProfileValueLimit)};
+  return {b, e, CutToLimit(doc, b, e, limit)};
 }
 
 template <class C>
-std::string ValueOf(const Document<C>& doc, const Line& line) {
-  ValueSpan span = SpanOfValue(doc, line);
+std::string ValueOf(const Document<C>& doc, const Line& line, std::size_t limit) {
+  ValueSpan span = SpanOfValue(doc, line, limit);
   return doc.ToUtf8(span.begin, span.cut);
 }
 
 // A default text from the caller, cut like a value of a file in `encoding`.
-std::string CutDefault(std::string_view text, Encoding encoding) {
+std::string CutDefault(std::string_view text, Encoding encoding, std::size_t limit) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   std::size_t units = 0, pos = 0, keep = 0;
   while (pos < text.size()) {
@@ -227,7 +228,7 @@ std::string CutDefault(std::string_view text, Encoding encoding) {
       auto sj = Utf8ToShiftJis(one);
       width = sj ? sj->size() : 2;
     }
-    if (units + width > kProfileValueLimit) break;
+    if (units + width > limit) break;
     units += width;
     keep = pos;
   }
@@ -260,10 +261,11 @@ std::string BytesFromUtf16(std::u16string_view units) {
 
 template <class C>
 std::string LookupInLines(const Document<C>& doc, const std::vector<Line>& lines, std::string_view section,
-                          std::string_view key, std::string_view defaultText) {
+                          std::string_view key, std::string_view defaultText,
+                          std::size_t limit = kProfileValueLimit) {
   Location loc = Locate(doc, lines, section, key);
-  if (loc.keyLine && lines[*loc.keyLine].hasValue) return ValueOf(doc, lines[*loc.keyLine]);
-  return CutDefault(defaultText, doc.encoding);
+  if (loc.keyLine && lines[*loc.keyLine].hasValue) return ValueOf(doc, lines[*loc.keyLine], limit);
+  return CutDefault(defaultText, doc.encoding, limit);
 }
 
 template <class C>
@@ -396,10 +398,12 @@ struct ProfileSnapshot::Parsed {
     std::vector<Line> lines;
   };
   std::variant<Of<char>, Of<char16_t>> content;
+  std::size_t limit = kProfileValueLimit;
 };
 
-ProfileSnapshot::ProfileSnapshot(std::string_view fileBytes) {
+ProfileSnapshot::ProfileSnapshot(std::string_view fileBytes, ProfileCut cut) {
   auto parsed = std::make_shared<Parsed>();
+  if (cut == ProfileCut::None) parsed->limit = std::numeric_limits<std::size_t>::max();
   auto take = [&](auto doc) {
     auto lines = SplitLines(doc);
     using C = typename decltype(doc.text)::value_type;
@@ -422,7 +426,9 @@ ProfileSnapshot::ProfileSnapshot(std::string_view fileBytes) {
 std::string ProfileSnapshot::Value(std::string_view SectionName, std::string_view KeyName,
                                    std::string_view DefaultText) const {
   return std::visit(
-      [&](const auto& of) { return LookupInLines(of.doc, of.lines, SectionName, KeyName, DefaultText); },
+      [&](const auto& of) {
+        return LookupInLines(of.doc, of.lines, SectionName, KeyName, DefaultText, parsed_->limit);
+      },
       parsed_->content);
 }
 

@@ -41,11 +41,17 @@ std::string ProfileValueFromBytes(std::string_view fileBytes, std::string_view S
 std::optional<std::string> ProfileBytesWithEntry(std::string_view fileBytes, std::string_view SectionName,
                                                  std::string_view KeyName, std::string_view ValueText);
 
+// Whether a read cuts values and defaults to kProfileValueLimit. The setup script is read
+// with the cut, as its readers expect; the uninstall record, which the program writes
+// itself, is read whole so that a long path keeps its option.
+enum class ProfileCut { AtLimit, None };
+
 // A profile file's bytes parsed once, for readers that ask for many keys of one file.
-// Value gives what ProfileValueFromBytes gives for the same bytes.
+// With the cut, Value gives what ProfileValueFromBytes gives for the same bytes; without
+// it, the same value whole (and the default without trailing spaces, whole).
 class ProfileSnapshot {
  public:
-  explicit ProfileSnapshot(std::string_view fileBytes);
+  explicit ProfileSnapshot(std::string_view fileBytes, ProfileCut cut = ProfileCut::AtLimit);
   std::string Value(std::string_view SectionName, std::string_view KeyName, std::string_view DefaultText) const;
 
  private:

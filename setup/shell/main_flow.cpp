@@ -14,6 +14,7 @@
 #include "setup/shell/texts.h"
 #include "setup/shell/window_run_view.h"
 #include "setup/install/install_run_win.h"
+#include "setup/uninstall/record_trust_win.h"
 #include "setup/uninstall/uninstall_run_win.h"
 #include "setup/system/files_win.h"
 
@@ -56,8 +57,8 @@ void TfrmMain::StartUp() {
     return;
   }
 
-  globals.SetupTitle = tol::ReadProfile(script::kTitle, script::kSetup, script::kDefaultTitle, globals.ScriptFile);
-  globals.UnSetupTitle = tol::ReadProfile(script::kTitle, script::kUnSetup, globals.SetupTitle, globals.ScriptFile);
+  globals.SetupTitle = tol::ScriptValue(globals, script::kTitle, script::kSetup, script::kDefaultTitle);
+  globals.UnSetupTitle = tol::ScriptValue(globals, script::kTitle, script::kUnSetup, globals.SetupTitle);
 
   if (UninstallMode()) {
     frmBack_.lblBackTitle.SetText(globals.UnSetupTitle);
@@ -98,11 +99,19 @@ void TfrmMain::btnContinueClick() {
   lblMessage.SetText(texts::kInitialising);
   forms::Application::Get().ProcessMessages();
 
-  if (!ScriptPresent()) errors += std::string(texts::kScriptMissing) + kCR;
+  if (!ScriptPresent()) {
+    errors += std::string(texts::kScriptMissing) + kCR;
+  } else if (UninstallMode()) {
+    // The uninstall acts only on the record that the install wrote.
+    if (std::string why = tol::RecordDistrust(globals.RecordBytes, globals.RecordPath); !why.empty()) {
+      globals.Log.Failed("record", globals.RecordPath, why);
+      tol::DeleteFileAt(globals.ScriptFile);
+      errors += std::string(texts::kRecordNotTrusted) + kCR;
+    }
+  }
   errors += tol::FindSystemFolders(globals);
 
-  std::string raw =
-      tol::ReadProfile(script::kDefaultFolder, script::kFolder, script::kDefaultTargetFolder, globals.ScriptFile);
+  std::string raw = tol::ScriptValue(globals, script::kDefaultFolder, script::kFolder, script::kDefaultTargetFolder);
   std::string targetFolder = startFolder_.empty() ? tol::DefaultTargetFolder(globals, raw) : startFolder_;
 
   globals.Tables.Clear();
@@ -205,7 +214,7 @@ void TfrmMain::btnSetupClick() {
     tol::InstallRun(globals, view, choices).Run();
   } catch (const std::exception& e) {
     // Never leave the window disabled with no way out.
-    forms::Application::Get().MessageBox(e.what(), texts::kCloseCaption, MB_OK | MB_ICONSTOP);
+    forms::Application::Get().MessageBox(e.what(), texts::kRunErrorCaption, MB_OK | MB_ICONSTOP);
     FinishAndClose();
   }
 }
@@ -217,7 +226,7 @@ void TfrmMain::btnUnSetupClick() {
   try {
     tol::UninstallRun(globals, view).Run();
   } catch (const std::exception& e) {
-    forms::Application::Get().MessageBox(e.what(), texts::kCloseCaption, MB_OK | MB_ICONSTOP);
+    forms::Application::Get().MessageBox(e.what(), texts::kRunErrorCaption, MB_OK | MB_ICONSTOP);
     FinishAndClose();
   }
 }

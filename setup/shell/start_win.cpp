@@ -1,6 +1,8 @@
 #include "setup/shell/start_win.h"
 
+#include "setup/script/fileio.h"
 #include "setup/script/pathedge.h"
+#include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
 #include "setup/shell/texts.h"
 #include "setup/system/files_win.h"
@@ -8,13 +10,21 @@
 namespace tol {
 
 bool PrepareScript(MainGlobals& globals, const std::string& argument) {
+  globals.ProgramFile = tol::ProgramFile();
   globals.SourceFolder = ProgramFolder();
   globals.TempFolder = SystemTempFolder();
   if (globals.TempFolder.empty()) globals.TempFolder = globals.SourceFolder;
   globals.ScriptFile = JoinPath(globals.SourceFolder, script::kScriptFileName);
   if (FileNamePart(argument) != script::kRecordFileName) return true;
   globals.ScriptFile = JoinPath(globals.TempFolder, script::kRecordFileName);
-  return CopyFileReplacing(argument, globals.ScriptFile);
+  globals.RecordPath = argument;
+  return ReadWholeFile(argument, globals.RecordBytes) && ReplaceFileContent(globals.ScriptFile, globals.RecordBytes);
+}
+
+std::string ScriptValue(const MainGlobals& globals, std::string_view section, std::string_view key,
+                        std::string_view defaultText) {
+  if (UninstallScript(globals)) return ProfileValueFromBytes(globals.RecordBytes, section, key, defaultText);
+  return ReadProfile(section, key, defaultText, globals.ScriptFile);
 }
 
 bool UninstallScript(const MainGlobals& globals) {

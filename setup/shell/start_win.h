@@ -3,18 +3,24 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "setup/install/globals.h"
 
 namespace tol {
 
 // Sets the source and temporary folders and the script file. When the argument names an
-// uninstall record, the script is the record's copy in the temporary folder; false when
-// that copy could not be made.
+// uninstall record, its bytes are read once into RecordBytes and the script is the
+// record's copy in the temporary folder, which nothing reads back; false when the record
+// could not be read or the copy not made.
 bool PrepareScript(MainGlobals& globals, const std::string& argument);
 
 // Uninstall mode: the script is the record's copy.
 bool UninstallScript(const MainGlobals& globals);
+
+// A value of the script: in uninstall mode from the record's bytes read at the start.
+std::string ScriptValue(const MainGlobals& globals, std::string_view section, std::string_view key,
+                        std::string_view defaultText);
 
 // Reads the Windows, system and Program Files folders; returns the error lines (each
 // ending with CR) for what the system did not give, "" when all is there.

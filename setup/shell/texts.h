@@ -15,9 +15,14 @@ inline constexpr const char* kGothic = "ＭＳ ゴシック";
 inline constexpr const char* kCloseCaption = "終了確認";
 inline constexpr const char* kCloseQuestion = "セットアップ・アンセットアップは終了していません．\rよろしいですか？";
 
+// An error that broke off a run.
+inline constexpr const char* kRunErrorCaption = "エラー";
+
 // The main window's messages.
 inline constexpr const char* kInitialising = "セットアップを初期化中です．．．";
 inline constexpr const char* kScriptMissing = "セットアップ・アンセットアップ情報ファイルが見つかりません．";
+inline constexpr const char* kRecordNotTrusted =
+    "アンセットアップ情報ファイルが書き換えられているか，このプログラムのものではありません．";
 inline constexpr const char* kNoWindowsFolder = "Windowsフォルダの取得に失敗しました．";
 inline constexpr const char* kNoSystemFolder = "WindowsSystemフォルダの取得に失敗しました．";
 inline constexpr const char* kUninstallIntro = "アンセットアップ（アンインストール）を行います．";

@@ -10,6 +10,7 @@
 #include "setup/shell/start_win.h"
 #include "setup/shell/texts.h"
 #include "setup/system/files_win.h"
+#include "setup/uninstall/record_trust_win.h"
 #include "setup/uninstall/uninstall_run_win.h"
 
 namespace tol {
@@ -36,10 +37,10 @@ class SilentRunView : public RunView {
   RunLog& log_;
 };
 
-int ExitCodeOf(RunOutcome outcome, int failures) {
+int ExitCodeOf(RunOutcome outcome, int failures, int scheduled) {
   switch (outcome) {
     case RunOutcome::Finished:
-      return failures > 0 ? kExitFailures : kExitSuccess;
+      return failures > 0 ? kExitFailures : scheduled > 0 ? kExitRestart : kExitSuccess;
     case RunOutcome::FolderNotMade:
       return kExitFolderNotMade;
     case RunOutcome::Stopped:
@@ -63,6 +64,8 @@ const char* OutcomeText(int exitCode) {
       return "finished with failures";
     case kExitAlreadyRunning:
       return "not started, another copy is running";
+    case kExitRestart:
+      return "finished, a restart completes it";
   }
   return "ended";
 }
@@ -81,8 +84,16 @@ int RunUnattended(MainGlobals& g, const std::string& argument, const Switches& s
     if (uninstall) DeleteFileAt(g.ScriptFile);
     return kExitNotStarted;
   }
-  g.SetupTitle = ReadProfile(script::kTitle, script::kSetup, script::kDefaultTitle, g.ScriptFile);
-  g.UnSetupTitle = ReadProfile(script::kTitle, script::kUnSetup, g.SetupTitle, g.ScriptFile);
+  if (uninstall) {
+    // The uninstall acts only on the record that the install wrote.
+    if (std::string why = RecordDistrust(g.RecordBytes, g.RecordPath); !why.empty()) {
+      g.Log.Failed("record", g.RecordPath, why);
+      DeleteFileAt(g.ScriptFile);
+      return kExitNotStarted;
+    }
+  }
+  g.SetupTitle = ScriptValue(g, script::kTitle, script::kSetup, script::kDefaultTitle);
+  g.UnSetupTitle = ScriptValue(g, script::kTitle, script::kUnSetup, g.SetupTitle);
   g.Tables.Clear();
 
   SilentRunView view(g.Log);
@@ -91,7 +102,7 @@ int RunUnattended(MainGlobals& g, const std::string& argument, const Switches& s
       UninstallRun run(g, view);
       run.Run();
       if (run.Outcome() != RunOutcome::Finished) DeleteFileAt(g.ScriptFile);  // the record's copy
-      return ExitCodeOf(run.Outcome(), run.FailureCount());
+      return ExitCodeOf(run.Outcome(), run.FailureCount(), g.Log.Scheduled());
     }
     InstallChoices choices;
     choices.targetFolder = switches.folder.value_or(DefaultTargetFolder(
@@ -100,7 +111,7 @@ int RunUnattended(MainGlobals& g, const std::string& argument, const Switches& s
     choices.desktop = choices.startMenu = choices.startup = choices.sendTo = true;
     InstallRun run(g, view, choices);
     run.Run();
-    return ExitCodeOf(run.Outcome(), run.FailureCount());
+    return ExitCodeOf(run.Outcome(), run.FailureCount(), g.Log.Scheduled());
   } catch (const std::exception& e) {
     g.Log.Failed("run", "", e.what());
     return kExitFailures;

@@ -14,6 +14,7 @@ inline constexpr int kExitNotStarted = 1;      // no script or record, no system
 inline constexpr int kExitFolderNotMade = 3;   // the target folder could not be created
 inline constexpr int kExitFailures = 4;        // the run finished, but some of it failed
 inline constexpr int kExitAlreadyRunning = 5;  // another copy of the program is running
+inline constexpr int kExitRestart = 3010;      // finished; a restart replaces or removes files in use
 
 // Installs, or uninstalls when the argument names an uninstall record, as the window
 // would with its defaults: the target folder from /D= or the script, existing files

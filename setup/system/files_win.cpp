@@ -36,14 +36,18 @@ std::string Narrow(std::wstring_view wide) {
 
 std::string ProcessCommandLine() { return Narrow(GetCommandLineW()); }
 
-std::string ProgramFolder() {
+std::string ProgramFile() {
   // GetModuleFileNameW reports a cut path by filling the whole buffer.
-  std::wstring path = GrowingBuffer([](wchar_t* b, DWORD size) {
+  return Narrow(GrowingBuffer([](wchar_t* b, DWORD size) {
     DWORD n = GetModuleFileNameW(nullptr, b, size);
     return n >= size ? size : n;
-  });
-  std::size_t cut = path.find_last_of(L"\\/");
-  return Narrow(path.substr(0, cut == std::wstring::npos ? 0 : cut + 1));
+  }));
+}
+
+std::string ProgramFolder() {
+  const std::string path = ProgramFile();
+  std::size_t cut = path.find_last_of("\\/");
+  return path.substr(0, cut == std::string::npos ? 0 : cut + 1);
 }
 
 std::string SystemTempFolder() {
@@ -61,10 +65,6 @@ std::string SystemSystemFolder() {
 bool FileExists(std::string_view path) {
   DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool CopyFileReplacing(std::string_view from, std::string_view to) {
-  return CopyFileW(Wide(from).c_str(), Wide(to).c_str(), FALSE) != FALSE;
 }
 
 bool DeleteFileAt(std::string_view path) { return DeleteFileW(Wide(path).c_str()) != FALSE; }

@@ -13,6 +13,8 @@ std::string Narrow(std::wstring_view wide);
 
 // The whole command line of the process.
 std::string ProcessCommandLine();
+// The running program's own file.
+std::string ProgramFile();
 // The folder of the running program file, with its final "\".
 std::string ProgramFolder();
 // The temporary, Windows and system folders as the system gives them; "" when it gives none.
@@ -22,8 +24,6 @@ std::string SystemSystemFolder();
 
 // True when the path names an existing file (not a folder).
 bool FileExists(std::string_view path);
-// Copies a file over any file of the target's name.
-bool CopyFileReplacing(std::string_view from, std::string_view to);
 bool DeleteFileAt(std::string_view path);
 
 // The system's own text for an error code (GetLastError, a registry status or an

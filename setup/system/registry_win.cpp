@@ -47,6 +47,27 @@ bool WriteRegistryInteger(RegistryRoot root, std::string_view path, std::string_
   return WriteValue(root, path, name, REG_DWORD, &data, sizeof data);
 }
 
+std::optional<std::string> ReadRegistryString(RegistryRoot root, std::string_view path, std::string_view name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(RootKey(root), Wide(path).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return std::nullopt;
+  std::optional<std::string> text;
+  const std::wstring valueName = Wide(name);
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExW(key, valueName.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
+    std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
+    DWORD got = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+    if (RegQueryValueExW(key, valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got) ==
+            ERROR_SUCCESS &&
+        type == REG_SZ) {
+      data.resize(got / sizeof(wchar_t));
+      while (!data.empty() && data.back() == L'\0') data.pop_back();
+      text = Narrow(data);
+    }
+  }
+  RegCloseKey(key);
+  return text;
+}
+
 bool DeleteRegistryTree(RegistryRoot root, std::string_view path) {
   std::wstring key = Wide(path);
   if (key.empty()) return false;  // never the root itself

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "setup/install/registry_values.h"
@@ -12,6 +14,9 @@ namespace tol {
 // every case. The registry's status is left as the thread's last error.
 bool WriteRegistryString(RegistryRoot root, std::string_view path, std::string_view name, std::string_view value);
 bool WriteRegistryInteger(RegistryRoot root, std::string_view path, std::string_view name, std::int32_t value);
+
+// A string value (REG_SZ); nullopt when the key or the value is missing or of another type.
+std::optional<std::string> ReadRegistryString(RegistryRoot root, std::string_view path, std::string_view name);
 
 // Deletes the key with everything below it; false when it is not there or stays (the
 // status left as the last error).

@@ -2,6 +2,7 @@
 
 #include "setup/install/globals.h"
 #include "setup/script/mapstring.h"
+#include "setup/script/pathedge.h"
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
 
@@ -17,11 +18,13 @@ bool AddToTable(TextTable<N>& table, std::string_view text) {
   return !text.empty() && table.Append(std::string(text));
 }
 
+// Paths are compared in their canonical form, so that "..", doubled backslashes or
+// trailing dots cannot hide a library of the system folder.
 bool IsProtectedLibrary(std::string_view path, std::string_view windowsFolder, std::string_view systemFolder) {
-  std::string upper = MapString(path, kMapUpperCase);
+  std::string upper = MapString(CanonicalPath(path), kMapUpperCase);
   bool library = upper.find(".DLL") != std::string::npos || upper.find(".OCX") != std::string::npos;
   auto contains = [&](std::string_view folder) {
-    return upper.find(MapString(folder, kMapUpperCase)) != std::string::npos;
+    return !folder.empty() && upper.find(MapString(CanonicalPath(folder), kMapUpperCase)) != std::string::npos;
   };
   return library && (contains(windowsFolder) || contains(systemFolder));
 }
@@ -75,7 +78,8 @@ std::string FileOption(std::string_view entry) {
 
 void LoadRecordTables(std::string_view recordBytes, std::string_view windowsFolder, std::string_view systemFolder,
                       RunTables& tables) {
-  const ProfileSnapshot record(recordBytes);
+  // The record is ours and is written whole: a cut would strip a long path of its option.
+  const ProfileSnapshot record(recordBytes, ProfileCut::None);
   auto read = [&](const char* section, const char* key, std::size_t n) {
     return record.Value(section, script::NumberedKey(key, static_cast<int>(n)), "");
   };
@@ -90,6 +94,18 @@ void LoadRecordTables(std::string_view recordBytes, std::string_view windowsFold
   }
   for (std::size_t n = 1; n <= kShortcutSlots; ++n) AddToTable(tables.ShortcutTable, read("DeleteShortCut", "File", n));
   for (std::size_t n = kRegistrySlots; n >= 1; --n) AddToTable(tables.RegistryKeyTable, read("DeleteRegistry", "Key", n));
+}
+
+void MergeRecordLists(std::string_view recordBytes, RecordLists& lists) {
+  const ProfileSnapshot record(recordBytes, ProfileCut::None);
+  auto merge = [&](const char* section, const char* key, auto& list) {
+    for (std::size_t n = 1; n <= list.kSlots; ++n)
+      AddIfAbsent(list, record.Value(section, script::NumberedKey(key, static_cast<int>(n)), ""));
+  };
+  merge("DeleteFolder", "Folder", lists.DeleteFolderList);
+  merge("DeleteFile", "File", lists.DeleteFileList);
+  merge("DeleteShortCut", "File", lists.DeleteShortCutList);
+  merge("DeleteRegistry", "Key", lists.DeleteRegistryList);
 }
 
 }  // namespace tol

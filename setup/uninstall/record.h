@@ -12,9 +12,14 @@ namespace tol {
 // number down, files with their options (a library in the Windows or System folder
 // without ",/F" or ",/C" is left out), shortcuts, registry keys from the highest number
 // down; a value equal to one taken already (without regard to case; for files the path)
-// is dropped, so the first one read wins.
+// is dropped, so the first one read wins. Values are read whole, whatever their length.
 void LoadRecordTables(std::string_view recordBytes, std::string_view windowsFolder, std::string_view systemFolder,
                       RunTables& tables);
+
+// An earlier install's record merged into the lists of this one: each of its four lists
+// (folders, files with their options, shortcuts, registry keys), read whole from key
+// number 1 up, joins the matching list by AddIfAbsent.
+void MergeRecordLists(std::string_view recordBytes, RecordLists& lists);
 
 // The Add/Remove Programs key of a product, below HKEY_LOCAL_MACHINE.
 std::string UninstallEntryKeyPath(std::string_view keyName);

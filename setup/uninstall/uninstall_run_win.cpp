@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <set>
+
 #include "setup/install/install_texts.h"
 #include "setup/install/registry_values.h"
 #include "setup/script/fileio.h"
@@ -13,6 +15,7 @@
 #include "setup/system/files_win.h"
 #include "setup/system/registry_win.h"
 #include "setup/uninstall/record.h"
+#include "setup/uninstall/trust.h"
 
 namespace tol {
 namespace {
@@ -27,37 +30,50 @@ constexpr const char* kReportQuestion =
     "アンセットアップ（アンインストール）の過程で，一部の処理が失敗しました．\r詳細を表示しますか？";
 constexpr const char* kReportCaption = "削除処理失敗\u3000詳細表示";
 constexpr const char* kCompleted = "アンセットアップを完了しました．";
+constexpr const char* kRestartFinishes =
+    "\r\r使用中のファイルは，Windowsを再起動すると削除されます．\r再起動するとアンセットアップが完了します．";
 constexpr const char* kNoWorkingFolder =
     "作業フォルダを設定できませんでした．\rアンセットアップを中止します．";
 constexpr const char* kTagSetupFolder = "<SetupFolder> ";
+constexpr const char* kSharedKey = "a key shared with the system and other products is never deleted";
+constexpr const char* kAlreadyGone = "already gone";
 
 std::string Upper(std::string_view s) { return MapString(s, kMapUpperCase); }
 
-// A file is not deleted when it is read-only, also where the file system would allow it.
-bool DeleteFileRespectingReadOnly(const std::string& path) {
+bool Gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// A file that another program holds open (a running program, say).
+bool InUse(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED; }
+
+bool ReadOnly(const std::string& path) {
   DWORD attributes = GetFileAttributesW(Wide(path).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
-  return DeleteFileW(Wide(path).c_str()) != FALSE;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 }
+
+// The record itself is deleted after everything that it lists.
+bool RecordEntry(std::string_view path) { return Upper(FileNamePart(path)) == script::kRecordFileName; }
 
 std::string SpecialFolder(int csidl) {
   wchar_t path[MAX_PATH + 1] = {};
   if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
-  return Upper(AddEdgeSlash(Narrow(path), "B"));
+  return Upper(AddEdgeSlash(CanonicalPath(Narrow(path)), "B"));
 }
+
+std::string WithoutEdgeSlash(const std::string& folder) { return RemoveEdgeSlash(folder, "B"); }
 
 }  // namespace
 
 bool RemovableLinkFolder(const std::string& folder) {
-  const std::string f = Upper(AddEdgeSlash(folder, "B"));
+  const std::string f = Upper(AddEdgeSlash(CanonicalPath(folder), "B"));
+  bool below = false;
   for (int csidl : {CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU,
-                    CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS, CSIDL_STARTUP, CSIDL_COMMON_STARTUP, CSIDL_SENDTO})
-    if (f == SpecialFolder(csidl)) return false;
-  for (int csidl : {CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU}) {
-    std::string menu = SpecialFolder(csidl);
-    if (!menu.empty() && f.size() > menu.size() && f.compare(0, menu.size(), menu) == 0) return true;
+                    CSIDL_PROGRAMS, CSIDL_COMMON_PROGRAMS, CSIDL_STARTUP, CSIDL_COMMON_STARTUP, CSIDL_SENDTO}) {
+    const std::string place = SpecialFolder(csidl);
+    if (place.empty()) continue;
+    if (f == place) return false;  // a place itself is never removed
+    if (f.size() > place.size() && f.compare(0, place.size(), place) == 0) below = true;
   }
-  return false;
+  return below;
 }
 
 UninstallRun::UninstallRun(MainGlobals& globals, RunView& view) : g_(globals), view_(view) {}
@@ -68,10 +84,12 @@ void UninstallRun::Fail(const char* tag, const char* kind, const std::string& pa
   g_.Log.Failed(kind, path, reason);
 }
 
+// Order: everything the record lists, then the record, then the setup folder, and the
+// Add/Remove Programs entry last, so that an uninstall broken off anywhere can be run
+// again from the entry and finishes the job.
 void UninstallRun::Run() {
   view_.SetStatus(kUninstalling);
-  std::string record;
-  ReadWholeFile(g_.ScriptFile, record);
+  const std::string& record = g_.RecordBytes;
   g_.Tables.Clear();
   LoadRecordTables(record, g_.WindowsFolder, g_.SystemFolder, g_.Tables);
 
@@ -82,45 +100,41 @@ void UninstallRun::Run() {
     view_.FinishAndClose();
     return;
   }
-  const ProfileSnapshot snapshot(record);
+  const ProfileSnapshot snapshot(record, ProfileCut::None);
   const std::string setupFolder = snapshot.Value("SetupFolder", script::kFolder, "");
   failureLog_.clear();
   failureCount_ = 0;
 
   g_.Log.Step("files");
-  DeleteFiles();
+  DeleteFiles(false);
   g_.Log.Step("shortcuts");
   DeleteShortcuts();
   g_.Log.Step("folders");
   RemoveFolders();
   g_.Log.Step("registry");
   DeleteRegistryKeys();
-  std::string uninstallKey = snapshot.Value("UnSetupRegistryKey", script::kKey, "");
-  if (!RemoveEdgeSlash(uninstallKey, "T").empty()) {
-    if (DeleteRegistryTree(RegistryRoot::LocalMachine, uninstallKey)) {
-      g_.Log.Item("deleted", "entry", "(Local)" + uninstallKey);
-    } else {
-      g_.Log.Item("skipped", "entry", "(Local)" + uninstallKey, SystemErrorText(GetLastError()));
-    }
-  }
+  g_.Log.Step("record");
+  DeleteFiles(true);
   g_.Log.Step("setup folder");
-  RemoveFolder(kTagSetupFolder, setupFolder);
-  if (DeleteFileW(Wide(g_.ScriptFile).c_str())) {
-    g_.Log.Item("deleted", "record", g_.ScriptFile);
-  } else {
-    Fail(install_texts::kTagFile, "record", g_.ScriptFile, SystemErrorText(GetLastError()));
-  }
+  if (!setupFolder.empty()) RemoveFolder(kTagSetupFolder, CanonicalPath(setupFolder));
+  g_.Log.Step("entry");
+  DeleteEntry(snapshot.Value("UnSetupRegistryKey", script::kKey, ""));
+  if (DeleteFileW(Wide(g_.ScriptFile).c_str())) g_.Log.Item("deleted", "record", g_.ScriptFile);
   Report();
   view_.SetStatus(kCompleted);
-  if (!g_.Unattended) view_.Ask(kCompleted, install_texts::kCompletionCaption, MB_OK | MB_ICONINFORMATION);
+  const bool restart = !scheduled_.empty();
+  if (!g_.Unattended)
+    view_.Ask(restart ? std::string(kCompleted) + kRestartFinishes : std::string(kCompleted),
+              install_texts::kCompletionCaption, MB_OK | MB_ICONINFORMATION);
   outcome_ = RunOutcome::Finished;
   view_.FinishAndClose();
 }
 
-void UninstallRun::DeleteFiles() {
+void UninstallRun::DeleteFiles(bool records) {
   const auto& t = g_.Tables;
   for (std::size_t k = 1; k <= t.FileCount(); ++k) {
-    const std::string& path = t.FileTable[k];
+    const std::string path = CanonicalPath(t.FileTable[k]);
+    if (RecordEntry(path) != records) continue;
     const std::string& option = t.FileOptionTable[k];
     if (option == ",/L") {
       g_.Log.Item("kept", "file", path, "marked to stay");
@@ -130,41 +144,81 @@ void UninstallRun::DeleteFiles() {
       g_.Log.Item("kept", "file", path, "marked to be confirmed; nobody was asked");
       continue;
     }
-    if (option == ",/C" &&
+    if (option == ",/C" && GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES &&
         view_.Ask(path + kConfirmDelete, kConfirmCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
       Fail(install_texts::kTagFile, "file", path, "the user chose to keep it");
       continue;
     }
-    if (DeleteFileRespectingReadOnly(path)) {
-      g_.Log.Item("deleted", "file", path);
-    } else {
-      Fail(install_texts::kTagFile, "file", path, SystemErrorText(GetLastError()));
-    }
+    DeleteOneFile(path);
   }
+}
+
+// A file is not deleted when it is read-only, also where the file system would allow it.
+// One that is gone already counts as removed; one in use goes at the next restart.
+void UninstallRun::DeleteOneFile(const std::string& path) {
+  if (ReadOnly(path)) {
+    Fail(install_texts::kTagFile, "file", path, SystemErrorText(ERROR_ACCESS_DENIED));
+    return;
+  }
+  if (DeleteFileW(Wide(path).c_str())) {
+    g_.Log.Item("deleted", "file", path);
+    return;
+  }
+  const DWORD error = GetLastError();
+  if (Gone(error)) {
+    g_.Log.Item("deleted", "file", path, kAlreadyGone);
+  } else if (InUse(error) && Schedule(path)) {
+    g_.Log.Item("scheduled", "file", path, "in use; removed at the next restart");
+  } else {
+    Fail(install_texts::kTagFile, "file", path, SystemErrorText(error));
+  }
+}
+
+bool UninstallRun::Schedule(const std::string& path) {
+  if (!MoveFileExW(Wide(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return false;
+  scheduled_.insert(Upper(WithoutEdgeSlash(path)));
+  return true;
+}
+
+// True when everything left in the folder goes at the next restart already.
+bool UninstallRun::EmptyAfterRestart(const std::string& folder) {
+  const std::string base = WithoutEdgeSlash(folder);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(Wide(base + "\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool empty = true;
+  do {
+    const std::string name = Narrow(data.cFileName);
+    if (name == "." || name == "..") continue;
+    if (!scheduled_.count(Upper(base + "\\" + name))) empty = false;
+  } while (empty && FindNextFileW(find, &data));
+  FindClose(find);
+  return empty;
 }
 
 void UninstallRun::DeleteShortcuts() {
   const auto& t = g_.Tables;
   for (std::size_t k = 1; k <= t.ShortcutCount(); ++k) {
-    const std::string& link = t.ShortcutTable[k];
+    const std::string link = CanonicalPath(t.ShortcutTable[k]);
     if (DeleteFileW(Wide(link).c_str())) {
       g_.Log.Item("deleted", "shortcut", link);
+    } else if (DWORD error = GetLastError(); Gone(error)) {
+      g_.Log.Item("deleted", "shortcut", link, kAlreadyGone);
     } else {
-      Fail(install_texts::kTagShortCut, "shortcut", link, SystemErrorText(GetLastError()));
+      Fail(install_texts::kTagShortCut, "shortcut", link, SystemErrorText(error));
     }
-    std::size_t cut = link.find_last_of('\\');
-    std::string folder = cut == std::string::npos ? std::string() : link.substr(0, cut + 1);
-    bool startupOrSendTo = link.find("\\ｽﾀｰﾄｱｯﾌﾟ\\") != std::string::npos ||
-                           Upper(link).find("\\SENDTO\\") != std::string::npos;
-    // Only an emptied program group goes; never a special folder itself.
-    if (!startupOrSendTo && RemovableLinkFolder(folder) && RemoveDirectoryW(Wide(folder).c_str()))
-      g_.Log.Item("deleted", "folder", folder);
+    // The folders that held the link go once empty, up to the place itself, which stays.
+    for (std::string folder = FolderPart(link); RemovableLinkFolder(folder); folder = FolderPart(folder)) {
+      if (!RemoveDirectoryW(Wide(folder).c_str())) break;
+      g_.Log.Item("deleted", "folder", AddEdgeSlash(folder, "B"));
+    }
   }
 }
 
 void UninstallRun::RemoveFolders() {
   const auto& t = g_.Tables;
-  for (std::size_t k = 1; k <= t.FolderCount(); ++k) RemoveFolder(install_texts::kTagFolder, t.FolderTable[k]);
+  for (std::size_t k = 1; k <= t.FolderCount(); ++k)
+    RemoveFolder(install_texts::kTagFolder, CanonicalPath(t.FolderTable[k]));
 }
 
 // A folder goes only when it is empty. Unattended, a folder that still holds files (kept
@@ -175,6 +229,14 @@ void UninstallRun::RemoveFolder(const char* tag, const std::string& folder) {
     return;
   }
   DWORD error = GetLastError();
+  if (Gone(error)) {
+    g_.Log.Item("deleted", "folder", folder, kAlreadyGone);
+    return;
+  }
+  if (error == ERROR_DIR_NOT_EMPTY && !scheduled_.empty() && EmptyAfterRestart(folder) && Schedule(folder)) {
+    g_.Log.Item("scheduled", "folder", folder, "removed at the next restart");
+    return;
+  }
   if (g_.Unattended && error == ERROR_DIR_NOT_EMPTY) {
     g_.Log.Item("kept", "folder", folder, "it still holds files");
     return;
@@ -185,15 +247,32 @@ void UninstallRun::RemoveFolder(const char* tag, const std::string& folder) {
 void UninstallRun::DeleteRegistryKeys() {
   const auto& t = g_.Tables;
   for (std::size_t k = 1; k <= t.RegistryCount(); ++k) {
-    // A root token alone names the root itself: never deleted.
-    RegistryKeyEntry key = SplitDeleteRegistryKey(t.RegistryKeyTable[k]);
-    if (key.path.empty()) {
-      g_.Log.Item("kept", "registry", t.RegistryKeyTable[k], "a root key is never deleted");
+    const std::string& entry = t.RegistryKeyTable[k];
+    RegistryKeyEntry key = SplitDeleteRegistryKey(entry);
+    if (SharedRegistryKey(key.root, key.path)) {
+      Fail(install_texts::kTagRegistry, "registry", entry, kSharedKey);
     } else if (DeleteRegistryTree(key.root, key.path)) {
-      g_.Log.Item("deleted", "registry", t.RegistryKeyTable[k]);
+      g_.Log.Item("deleted", "registry", entry);
+    } else if (DWORD error = GetLastError(); Gone(error)) {
+      g_.Log.Item("deleted", "registry", entry, kAlreadyGone);
     } else {
-      g_.Log.Item("skipped", "registry", t.RegistryKeyTable[k], SystemErrorText(GetLastError()));
+      g_.Log.Item("skipped", "registry", entry, SystemErrorText(error));
     }
+  }
+}
+
+// Only a key directly below the Uninstall key is the product's entry.
+void UninstallRun::DeleteEntry(const std::string& keyPath) {
+  if (RemoveEdgeSlash(keyPath, "T").empty()) return;
+  const std::string item = "(Local)" + keyPath;
+  if (!EntryKeyPath(keyPath)) {
+    Fail(install_texts::kTagRegistry, "entry", item, kSharedKey);
+  } else if (DeleteRegistryTree(RegistryRoot::LocalMachine, keyPath)) {
+    g_.Log.Item("deleted", "entry", item);
+  } else if (DWORD error = GetLastError(); Gone(error)) {
+    g_.Log.Item("deleted", "entry", item, kAlreadyGone);
+  } else {
+    g_.Log.Item("skipped", "entry", item, SystemErrorText(error));
   }
 }
 

@@ -1,6 +1,7 @@
 // The uninstall run: removes what the record lists, reports what it could not remove.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "setup/install/globals.h"
@@ -19,11 +20,17 @@ class UninstallRun {
   RunOutcome Outcome() const { return outcome_; }
 
  private:
-  void DeleteFiles();
+  // The listed files other than the record (records false), or the record (true).
+  void DeleteFiles(bool records);
+  void DeleteOneFile(const std::string& path);
+  // Removal at the next restart; false when the system refuses it.
+  bool Schedule(const std::string& path);
+  bool EmptyAfterRestart(const std::string& folder);
   void DeleteShortcuts();
   void RemoveFolders();
   void RemoveFolder(const char* tag, const std::string& folder);
   void DeleteRegistryKeys();
+  void DeleteEntry(const std::string& keyPath);
   void Report();
   void Fail(const char* tag, const char* kind, const std::string& path, const std::string& reason);
 
@@ -31,12 +38,13 @@ class UninstallRun {
   RunView& view_;
   std::string failureLog_;
   int failureCount_ = 0;
+  std::set<std::string> scheduled_;  // upper-cased paths removed at the next restart
   RunOutcome outcome_ = RunOutcome::NotStarted;
 };
 
-// Whether the folder that held a link may be removed once empty: a program group below
-// a Start-menu folder, never a special folder itself (desktop, Start menu, its programs,
-// Startup, Send To, per user or for all users).
+// Whether the folder that held a link may be removed once empty: a folder below one of
+// the places of links (desktop, Start menu, its programs, Startup, Send To, per user or
+// for all users), never a place itself and never a folder outside them.
 bool RemovableLinkFolder(const std::string& folder);
 
 }  // namespace tol

@@ -9,6 +9,8 @@
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
 #include "setup/script/mapstring.h"
+#include "setup/uninstall/record.h"
+#include "setup/uninstall/trust.h"
 #include "tools/check/check.h"
 #include "tools/check/medium.h"
 #include "tools/check/messages.h"
@@ -57,6 +59,22 @@ const Case kCases[] = {
     {"invalid UTF-8 after its mark", "\xEF\xBB\xBF[Title]\nSetup=\xE3\x83\n", {}, "bad-bytes", 2, E},
     {"UTF-8 without its mark", "[Title]\nSetup=ok\nUnSetup=\xE3\x83\x9F\xE3\x83\xAB\n", {}, "utf8-no-bom", 3, E},
     {"UTF-16 line numbers", kUtf16Script, {}, "missing-source", 4, E},
+    {"entry key name blank", ShiftJisLines("[Title]\nSetup=T\nUnSetupKey=\" \"\n"), {}, "bad-entry-key", 3, E},
+    {"entry key name from an empty uninstall title", ShiftJisLines("[Title]\nSetup=T\nUnSetup=\n"), {},
+     "bad-entry-key", 3, E},
+    {"entry key name from the setup title", ShiftJisLines("[Title]\nSetup=..\n"), {}, "bad-entry-key", 2, E},
+    {"entry key name with a backslash", ShiftJisLines("[Title]\nUnSetupKey=Maker\\Tool\n"), {}, "bad-entry-key", 2, E},
+    {"shared key deleted", ShiftJisLines("[DeleteRegistry]\nKey1=(Local)\\SOFTWARE\\Microsoft\n"), {}, "delete-shared", 2,
+     E},
+    {"first-level key deleted, no root token", ShiftJisLines("[DeleteRegistry]\nKey3=Software\\\n"), {}, "delete-shared",
+     2, E},
+    {"classes key deleted", ShiftJisLines("[DeleteRegistry]\nKey1=(Class)\\CLSID\n"), {}, "delete-shared", 2, E},
+    {"shared key in the 32-bit view",
+     ShiftJisLines("[DeleteRegistry]\nKey1=(Local)\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\n"),
+     {}, "delete-shared", 2, E},
+    {"shared key after a token without backslash", ShiftJisLines("[DeleteRegistry]\nKey1=(Local)SOFTWARE\n"), {},
+     "delete-shared", 2, E},
+    {"root in lower case, a first-level key", ShiftJisLines("[DeleteRegistry]\nKey1=(local)\n"), {}, "delete-shared", 2, E},
     // Warnings.
     {"token in lower case", ShiftJisLines("[MakeFolder]\nFolder1=(app)\\DATA\n"), {}, "token-case", 2},
     {"root token in lower case", ShiftJisLines("[DeleteRegistry]\nKey1=(local)\\SOFTWARE\\X\n"), {}, "token-case", 2},
@@ -205,6 +223,30 @@ TEST(SetupCheck, SummaryFollowsTheInstallAndTheUninstall) {
   EXPECT_EQ(s.uninstall.recordFile, "C:\\Program Files\\Tool\\UNSETUP.INI");
   EXPECT_EQ(s.uninstall.entryKey,
             "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tollik");
+}
+
+TEST(SetupCheck, SummaryLeavesOutWhatTheUninstallRefuses) {
+  ScratchFolder dir;
+  dir.Write("SETUP.EXE", "MZ");
+  dir.Write("SETUP.INI", ShiftJisLines("[Title]\nSetup=Tool\nUnSetupKey\nUnSetup=.\n[DefaultFolder]\nFolder=(Prg)\\Tool\n"
+                                       "[DeleteRegistry]\nKey1=(Local)\\SOFTWARE\\Classes\n"
+                                       "Key2=(Local)\\SOFTWARE\\Classes\\.tol\nKey3=(Local)\\SOFTWARE\n"));
+  check::CheckResult r = check::CheckMedium(dir.File(""));
+  ASSERT_EQ(r.fatal, check::Fatal::None);
+  std::string found;
+  for (const auto& f : r.findings) found += f.code + " at " + std::to_string(f.line) + "; ";
+  // A line without "=" gives no name: the uninstall title below it does.
+  EXPECT_EQ(found, "no-equals at 3; bad-entry-key at 4; delete-shared at 8; delete-shared at 10; ");
+  ASSERT_EQ(r.findings.size(), 4u);
+  // The entry that the install falls back to, named after the target folder.
+  const std::string name = tol::SafeEntryKeyName("", "C:\\Program Files\\Tool\\");
+  EXPECT_EQ(name.rfind("TollikSetup-", 0), 0u);
+  EXPECT_EQ(r.summary.uninstall.entryKey, "HKEY_LOCAL_MACHINE\\" + tol::UninstallEntryKeyPath(name));
+  const std::string message = check::MessageOf(r.findings[1], check::Lang::En);
+  EXPECT_NE(message.find(name), std::string::npos) << message;
+  EXPECT_NE(message.find("C:\\Program Files\\Tool\\"), std::string::npos) << message;
+  EXPECT_EQ(r.summary.uninstall.registryKeys,
+            std::vector<std::string>{"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\.tol"});
 }
 
 // Files that only the build puts on the medium stand in for themselves here: the

@@ -1,5 +1,6 @@
 // Fuzzes the loading of an uninstall record: whatever the bytes, the tables hold no empty
-// and no doubled entry, never more than their slots, and options of at most 3 characters.
+// and no doubled entry, never more than their slots, and options of at most 3 characters;
+// the lists an install merges it into are filled from the first slot, without doubles.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -24,6 +25,17 @@ void CheckTable(const tol::TextTable<N>& table) {
   }
 }
 
+template <std::size_t N>
+void CheckList(const tol::RecordList<N>& list) {
+  for (std::size_t i = 1; i <= N; ++i) {
+    if (list[i].empty()) {
+      for (std::size_t j = i + 1; j <= N; ++j) Check(list[j].empty());
+      return;
+    }
+    for (std::size_t j = 1; j < i; ++j) Check(!tol::SameTextNoCase(list[i], list[j]));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,6 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckTable(t.RegistryKeyTable);
   Check(t.FileOptionTable.Count() == t.FileCount());
   for (std::size_t i = 1; i <= t.FileCount(); ++i) Check(t.FileOptionTable[i].size() <= 3);
+  tol::RecordLists lists;
+  tol::MergeRecordLists(bytes, lists);
+  CheckList(lists.DeleteFolderList);
+  CheckList(lists.DeleteFileList);
+  CheckList(lists.DeleteShortCutList);
+  CheckList(lists.DeleteRegistryList);
   // A snapshot reads like a single read.
   tol::ProfileSnapshot snapshot(bytes);
   Check(snapshot.Value("DeleteFile", "File1", "?") == tol::ProfileValueFromBytes(bytes, "DeleteFile", "File1", "?"));

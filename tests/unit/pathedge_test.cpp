@@ -56,4 +56,41 @@ TEST(PathEdge, SeamGivesExactlyOneBackslash) {
   EXPECT_EQ(tol::JoinPath("C:\\\xE8\xA1\xA8", "A"), "C:\\\xE8\xA1\xA8\\A");
 }
 
+TEST(PathEdge, CanonicalPathResolvesAsWindowsDoes) {
+  struct Case {
+    const char* path;
+    const char* canonical;
+  };
+  const Case cases[] = {
+      {"C:\\Tools\\..\\Windows\\System32\\x.dll", "C:\\Windows\\System32\\x.dll"},
+      {"C:\\Tools\\App\\..\\..\\Windows\\\\System32\\X.DLL...", "C:\\Windows\\System32\\X.DLL"},
+      {"C:/Tools/./App/../A.TXT", "C:\\Tools\\A.TXT"},
+      {"C:\\..\\..\\X", "C:\\X"},
+      {"C:\\Tools\\..", "C:\\"},
+      {"C:\\Tools\\..\\", "C:\\"},
+      {"c:\\tools\\", "c:\\tools\\"},
+      {"C:\\Tools\\\\", "C:\\Tools\\"},
+      {"C:\\Tools\\X.DLL. ", "C:\\Tools\\X.DLL"},
+      {"C:\\Tools. \\ App\\X", "C:\\Tools\\ App\\X"},
+      {"C:\\A\\...\\B", "C:\\A\\B"},
+      {"C:\\A\\.. \\B", "C:\\A\\B"},
+      {"C:..\\X", "C:X"},
+      {"\\\\server\\share\\..\\..\\X", "\\\\server\\share\\X"},
+      {"\\\\server\\\\share\\dir\\", "\\\\server\\share\\dir\\"},
+      {"//server/share/./a", "\\\\server\\share\\a"},
+      {"\\Windows\\..\\..\\X", "\\X"},
+      {"A\\..\\..\\B", "B"},
+      {"..\\", ""},
+      {"", ""},
+      {"C:\\", "C:\\"},
+      // No trailing byte of a UTF-8 character is a backslash: "表" and "ソ" stay whole.
+      {"C:\\\xE8\xA1\xA8\\..\\\xE3\x82\xBD\\", "C:\\\xE3\x82\xBD\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("[") + c.path + "]");
+    EXPECT_EQ(tol::CanonicalPath(c.path), c.canonical);
+    EXPECT_EQ(tol::CanonicalPath(c.canonical), c.canonical) << "canonical twice";
+  }
+}
+
 }  // namespace

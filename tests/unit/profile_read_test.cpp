@@ -157,6 +157,58 @@ TEST(ReadProfile, Utf16File) {
   EXPECT_EQ(tol::ReadProfile("S", "A", "d", path), std::string(253, 'x'));
 }
 
+// Without the cut every other rule holds: a case gives the same value unless its file
+// holds a value over the limit, and then the whole of it.
+TEST(ReadProfile, UncutSnapshotKeepsEveryOtherRule) {
+  for (const auto& c : kReadCases) {
+    SCOPED_TRACE(c.what);
+    bool longValue = false;
+    for (const auto& line : tol::ScanProfile(c.file).lines) longValue = longValue || line.cut;
+    const std::string whole = tol::ProfileSnapshot(c.file, tol::ProfileCut::None).Value(c.section, c.key, c.def);
+    if (longValue) {
+      EXPECT_TRUE(whole.starts_with(c.expected));
+      EXPECT_GT(whole.size(), c.expected.size());
+    } else {
+      EXPECT_EQ(whole, c.expected);
+    }
+  }
+}
+
+TEST(ReadProfile, UncutSnapshotGivesLongValuesWhole) {
+  std::string japanese, sjis, korean, faces;  // 300, 300, 300 and 150 characters
+  std::u16string wide;
+  for (int i = 0; i < 150; ++i) {
+    japanese += "表示";
+    sjis += "\x95\x5C\x8E\xA6";
+    korean += "자료";
+    faces += "\xF0\x9F\x98\x80";
+    wide += u"\U0001F600";
+  }
+  struct LongCase {
+    const char* what;
+    std::string file;
+    const char* key;
+    std::string def, whole, cut;
+  };
+  const LongCase cases[] = {
+      {"Shift-JIS", "[s]\r\nA = \"" + sjis + "\" \r\n", "a", "d", japanese, japanese.substr(0, 127 * 3)},
+      {"UTF-8, first key of the first section", "\xEF\xBB\xBF[S]\nA=" + korean + "\nA=2\n[S]\nB=3\n", "A", "d",
+       korean, korean.substr(0, 84 * 3)},
+      {"UTF-8, key in a later section of the name", "\xEF\xBB\xBF[S]\nA=1\n[S]\nB=" + korean + "\n", "B", "d", "d",
+       "d"},
+      {"UTF-16 surrogate pairs", Utf16File(u"[S]\r\nA=" + wide + u"\r\n"), "A", "d", faces, faces.substr(0, 127 * 4)},
+      {"long default", "[S]\nB=1\n", "A", std::string(300, 'x') + "  ", std::string(300, 'x'), std::string(254, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(tol::ProfileSnapshot(c.file, tol::ProfileCut::None).Value("S", c.key, c.def), c.whole);
+    // The script's readers keep the cut at 254 units.
+    EXPECT_EQ(tol::ProfileSnapshot(c.file).Value("S", c.key, c.def), c.cut);
+    EXPECT_EQ(tol::ProfileSnapshot(c.file, tol::ProfileCut::AtLimit).Value("S", c.key, c.def), c.cut);
+    EXPECT_EQ(tol::ProfileValueFromBytes(c.file, "S", c.key, c.def), c.cut);
+  }
+}
+
 TEST(ReadProfile, MissingOrUnreadableFileGivesDefault) {
   ScratchFolder dir;
   EXPECT_EQ(tol::ReadProfile("Title", "Setup", "Tollik", dir.File("none.ini")), "Tollik");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "setup/script/profile.h"
 #include "setup/uninstall/record.h"
 
@@ -87,6 +89,121 @@ TEST(Record, WrittenListsLoadBackAsTheUninstallReadsThem) {
   const tol::ProfileSnapshot record(bytes);
   EXPECT_EQ(record.Value("SetupFolder", "Folder", ""), "C:\\P\\");
   EXPECT_EQ(record.Value("UnSetupRegistryKey", "Key", ""), "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool");
+}
+
+// Target folders long enough that the record's entries pass the script reader's limit.
+struct LongFolder {
+  const char* what;
+  std::string folder;
+  bool utf8;  // holds a character without a Shift-JIS form: the record is UTF-8 with a mark
+};
+
+std::string Repeat(std::string_view part, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += part;
+  return s;
+}
+
+std::vector<LongFolder> LongFolders() {
+  const std::string japanese = "\\長い名前のフォルダ";  // 10 characters, 19 Shift-JIS bytes
+  return {
+      {"Japanese, 132 characters", "C:" + Repeat(japanese, 13), false},
+      {"Japanese, 302 characters", "C:" + Repeat(japanese, 30), false},
+      {"Korean and Japanese, 125 characters", "C:\\자료" + Repeat(japanese, 12), true},
+      // DATA.TXT,/L fits in 254; SETTINGS.DAT,/C would lose its "C", SHARED\LIB.DLL,/F even a letter of its path.
+      {"ASCII, 240 characters", "C:\\Tools\\" + std::string(231, 'x'), false},
+      {"ASCII, 602 characters", "C:" + Repeat("\\" + std::string(59, 'd'), 10), false},
+  };
+}
+
+// An install's lists for a target folder: folders, files with each option and without,
+// a shortcut, a registry key, and the record itself.
+tol::RecordLists ListsFor(const std::string& folder) {
+  tol::RecordLists lists;
+  tol::AddIfAbsent(lists.DeleteFolderList, folder + "\\");
+  tol::AddIfAbsent(lists.DeleteFolderList, folder + "\\SHARED\\");
+  tol::AddFileIfAbsent(lists.DeleteFileList, folder + "\\DATA.TXT", ",/L");
+  tol::AddFileIfAbsent(lists.DeleteFileList, folder + "\\SETTINGS.DAT", ",/C");
+  tol::AddFileIfAbsent(lists.DeleteFileList, folder + "\\SHARED\\LIB.DLL", ",/F");
+  tol::AddFileIfAbsent(lists.DeleteFileList, folder + "\\README.TXT", "");
+  tol::AddIfAbsent(lists.DeleteShortCutList, folder + "\\ツール.lnk");
+  tol::AddIfAbsent(lists.DeleteRegistryList, "(Local)SOFTWARE\\" + folder.substr(3));
+  tol::CompleteRecordLists(lists, folder + "\\UNSETUP.INI");
+  return lists;
+}
+
+template <std::size_t N>
+void ExpectSameSlots(const tol::RecordList<N>& got, const tol::RecordList<N>& want) {
+  for (std::size_t n = 1; n <= N; ++n) EXPECT_EQ(got[n], want[n]) << "slot " << n;
+}
+
+TEST(Record, LongPathsLoadBackWithTheirOptions) {
+  for (const auto& c : LongFolders()) {
+    SCOPED_TRACE(c.what);
+    const std::string& f = c.folder;
+    const tol::RecordLists lists = ListsFor(f);
+    const std::string bytes = tol::RecordBytes(lists, "T", f + "\\", tol::UninstallEntryKeyPath("Tool"));
+    EXPECT_EQ(bytes.starts_with("\xEF\xBB\xBF"), c.utf8);
+    EXPECT_NE(tol::ProfileValueFromBytes(bytes, "DeleteFile", "File2", ""), f + "\\SETTINGS.DAT,/C")
+        << "the script's reader cuts this entry";
+
+    tol::RunTables t;
+    tol::LoadRecordTables(bytes, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM32", t);
+    ASSERT_EQ(t.FolderCount(), 2u);
+    EXPECT_EQ(t.FolderTable[1], f + "\\SHARED\\");
+    EXPECT_EQ(t.FolderTable[2], f + "\\");
+    const std::pair<std::string, const char*> files[] = {
+        {f + "\\DATA.TXT", ",/L"}, {f + "\\SETTINGS.DAT", ",/C"}, {f + "\\SHARED\\LIB.DLL", ",/F"},
+        {f + "\\README.TXT", ""},  {f + "\\UNSETUP.INI", ""},
+    };
+    ASSERT_EQ(t.FileCount(), std::size(files));
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+      EXPECT_EQ(t.FileTable[i + 1], files[i].first);
+      EXPECT_EQ(t.FileOptionTable[i + 1], files[i].second);
+    }
+    ASSERT_EQ(t.ShortcutCount(), 1u);
+    EXPECT_EQ(t.ShortcutTable[1], f + "\\ツール.lnk");
+    ASSERT_EQ(t.RegistryCount(), 1u);
+    EXPECT_EQ(t.RegistryKeyTable[1], "(Local)SOFTWARE\\" + f.substr(3));
+    EXPECT_EQ(tol::ProfileSnapshot(bytes, tol::ProfileCut::None).Value("SetupFolder", "Folder", ""), f + "\\");
+
+    // An install over it takes the same lists back, slot for slot.
+    tol::RecordLists merged;
+    tol::MergeRecordLists(bytes, merged);
+    ExpectSameSlots(merged.DeleteFolderList, lists.DeleteFolderList);
+    ExpectSameSlots(merged.DeleteFileList, lists.DeleteFileList);
+    ExpectSameSlots(merged.DeleteShortCutList, lists.DeleteShortCutList);
+    ExpectSameSlots(merged.DeleteRegistryList, lists.DeleteRegistryList);
+  }
+}
+
+TEST(Record, MergeAddsAfterWhatTheListsHold) {
+  const std::string record =
+      "[DeleteFolder]\r\nFolder2=C:\\P\\SUB\\\r\nFolder1=C:\\P\\\r\nFolder21=C:\\P\\NEVER\\\r\n"
+      "[DeleteFile]\r\nFile1=c:\\p\\a.exe,/F\r\nFile3=C:\\P\\B.TXT,/L\r\nFile4=C:\\P\\B.TXT,/L\r\nFile101=C:\\P\\LAST\r\n"
+      "[DeleteShortCut]\r\nFile1=C:\\L\\A.lnk\r\n"
+      "[DeleteRegistry]\r\nKey1=(Local)SOFTWARE\\A\r\nKey2=(Cuser)B\r\n"
+      "[DeleteFolder]\r\nFolder3=C:\\P\\LATER\\\r\n";
+  tol::RecordLists lists;
+  tol::AddIfAbsent(lists.DeleteFolderList, "C:\\Q\\");
+  tol::AddIfAbsent(lists.DeleteFileList, "C:\\P\\A.EXE,/F");
+  tol::AddIfAbsent(lists.DeleteRegistryList, "(cuser)b");
+  tol::MergeRecordLists(record, lists);
+
+  // Key number order, not line order; the first section of a name only; gaps closed up.
+  EXPECT_EQ(lists.DeleteFolderList[1], "C:\\Q\\");
+  EXPECT_EQ(lists.DeleteFolderList[2], "C:\\P\\");
+  EXPECT_EQ(lists.DeleteFolderList[3], "C:\\P\\SUB\\");
+  EXPECT_EQ(lists.DeleteFolderList[4], "");
+  // A whole entry equal without regard to case is there already; the last key is read.
+  EXPECT_EQ(lists.DeleteFileList[1], "C:\\P\\A.EXE,/F");
+  EXPECT_EQ(lists.DeleteFileList[2], "C:\\P\\B.TXT,/L");
+  EXPECT_EQ(lists.DeleteFileList[3], "C:\\P\\LAST");
+  EXPECT_EQ(lists.DeleteFileList[4], "");
+  EXPECT_EQ(lists.DeleteShortCutList[1], "C:\\L\\A.lnk");
+  EXPECT_EQ(lists.DeleteRegistryList[1], "(cuser)b");
+  EXPECT_EQ(lists.DeleteRegistryList[2], "(Local)SOFTWARE\\A");
+  EXPECT_EQ(lists.DeleteRegistryList[3], "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Shortcuts, registry values and the uninstall registration of the install run, headless
 // under Wine, checked through the platform's own shell links, registry and profile reader.
 #include <windows.h>
+#include <bcrypt.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -82,6 +83,27 @@ std::pair<std::string, std::string> ReadLink(const std::string& linkPath) {
   if (file) file->Release();
   if (link) link->Release();
   return result;
+}
+
+// SHA-256 by the system's newer cryptography interface, apart from the one the program uses.
+std::string Sha256Of(const std::string& bytes) {
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  unsigned char digest[32] = {};
+  if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return "<no provider>";
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  if (BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
+    BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), static_cast<ULONG>(bytes.size()), 0);
+    BCryptFinishHash(hash, digest, sizeof digest, 0);
+    BCryptDestroyHash(hash);
+  }
+  BCryptCloseAlgorithmProvider(algorithm, 0);
+  std::string hex;
+  for (unsigned char b : digest) {
+    static const char digits[] = "0123456789abcdef";
+    hex += digits[b >> 4];
+    hex += digits[b & 15];
+  }
+  return hex;
 }
 
 DWORD RegDword(HKEY root, const std::string& key, const std::string& name) {
@@ -181,7 +203,7 @@ TEST(Registration, RecordAndAddRemoveProgramsEntry) {
   EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayIcon"), in.windows.File("APPUNSET.EXE"));
   EXPECT_EQ(RegDword(HKEY_LOCAL_MACHINE, arp, "NoModify"), 1u);
   EXPECT_EQ(RegDword(HKEY_LOCAL_MACHINE, arp, "NoRepair"), 1u);
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, Wide(arp).c_str());
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "RecordSha256"), Sha256Of(ReadBytes(t + "UNSETUP.INI")));
 
   // A second install into the same folder: old entries first, no doubles, a file keeps
   // its slot with its new option, the record keeps its own.
@@ -194,26 +216,50 @@ TEST(Registration, RecordAndAddRemoveProgramsEntry) {
   EXPECT_NE(record.find(toltest::ShiftJisLines(files.substr(0, 0)) + files), std::string::npos) << record;
   EXPECT_NE(record.find("[DeleteFolder]\r\nFolder1=" + t + "DATA\\\r\n"), std::string::npos);
   EXPECT_EQ(record.find("File5="), std::string::npos);
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "RecordSha256"), Sha256Of(record));
+
+  // A record changed since it was written is not merged: the new one replaces it.
+  toltest::ScratchFolder::WriteAt(t + "UNSETUP.INI", record + "[DeleteFile]\r\nFile9=C:\\VICTIM.DLL,/F\r\n");
+  in.Script("[Title]\nUnSetupKey=" + product + "\n[CopyFile]\nFile1=(App)\\C.TXT\n");
+  struct : tol::LogSink {
+    std::string text;
+    void Append(std::string_view line) override { text += std::string(line) + "\n"; }
+  } log;
+  in.globals.Log.Attach(&log);
+  in.globals.Tables.Clear();  // as the window's initialisation does before a run
+  in.Run({});
+  in.globals.Log.Attach(nullptr);
+  EXPECT_NE(log.text.find("skipped\trecord\t" + t + "UNSETUP.INI\tnot merged, a new record replaces it: its bytes do not "
+                          "match the fingerprint"),
+            std::string::npos)
+      << log.text;
+  const std::string fresh = toltest::ReadBytes(t + "UNSETUP.INI");
+  EXPECT_EQ(fresh.find("VICTIM"), std::string::npos) << fresh;
+  EXPECT_EQ(fresh.find("B.TXT"), std::string::npos) << "nothing of the changed record is carried over";
+  EXPECT_NE(fresh.find("File1=" + t + "C.TXT\r\n"), std::string::npos) << fresh;
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "RecordSha256"), Sha256Of(fresh));
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, Wide(arp).c_str());
 }
 
+// The uninstaller is the running program's own file, whatever else the medium holds.
 TEST(Registration, UninstallerCopiedOnlyWhenNewer) {
   struct Case {
     const char* what;
     bool shipped;
-    int installedAge;  // seconds older than the shipped program; < 0: newer; 0: none installed
+    int installedAge;  // seconds older than the running program; < 0: newer; 0: none installed
     bool copied;
   };
   const Case cases[] = {{"none installed", true, 0, true},
                         {"installed older", true, 3600, true},
                         {"installed newer", true, -3600, false},
-                        {"nothing shipped", false, 0, false}};
+                        {"no program file", false, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Install in;
     in.Script("[Title]\nSetup=X\n");
     std::string installed = in.windows.File("APPUNSET.EXE");
-    if (c.shipped) in.medium.Write("SETUP.EXE", "shipped");
+    in.medium.Write("SETUP.EXE", "another program beside the running one");
+    if (c.shipped) in.globals.ProgramFile = in.medium.Write("INSTALL.EXE", "shipped");
     if (c.installedAge != 0) {
       in.windows.Write("APPUNSET.EXE", "installed");
       FILETIME now;

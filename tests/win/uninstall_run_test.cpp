@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <functional>
 
 #include "common/testfiles.h"
 #include "setup/uninstall/uninstall_run_win.h"
@@ -29,8 +30,10 @@ class AnsweringView : public tol::RunView {
   std::vector<std::string> texts, captions;
   std::string errorLog;
   bool finished = false;
+  std::function<void()> onAsk;  // looks at the system while a question is open
   void SetStatus(const std::string&) override {}
   int Ask(const std::string& text, const std::string& caption, unsigned flags) override {
+    if (onAsk) onAsk();
     texts.push_back(text);
     captions.push_back(caption);
     if ((flags & 0xF) == MB_OK) return IDOK;
@@ -46,6 +49,17 @@ class AnsweringView : public tol::RunView {
   void FinishAndClose() override { finished = true; }
 };
 
+
+// Globals of an uninstall whose record (the bytes that the start-up read) lies in temp.
+tol::MainGlobals RecordGlobals(const ScratchFolder& temp, const std::string& recordUtf8) {
+  tol::MainGlobals g;
+  g.RecordBytes = toltest::ShiftJisLines(recordUtf8);
+  g.ScriptFile = temp.Write("UNSETUP.INI", g.RecordBytes);
+  g.TempFolder = temp.File("");
+  g.WindowsFolder = "C:\\windows";
+  g.SystemFolder = "C:\\windows\\system32";
+  return g;
+}
 
 void MakeKey(HKEY root, const std::string& path) {
   HKEY key = nullptr;
@@ -81,29 +95,36 @@ TEST(UninstallRun, RemovesWhatTheRecordListsAndKeepsWhatTheRulesKeep) {
   const std::string arp = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TolUninstall" + tick;
   MakeKey(HKEY_LOCAL_MACHINE, arp);
 
+  // Z.DLL is named through "..": it is a library of the system folder all the same.
+  const std::string sysName = s.substr(s.find_last_of('\\', s.size() - 2) + 1);
+  sys.Write("Z.DLL", "x");
   const std::string record =
       "[SetupFolder]\nFolder=" + t + "\n[DeleteFolder]\nFolder1=" + t + "DATA\\\nFolder2=" + t + "DATA\\SUB\\\n"
-      "Folder3=" + t + "KEEP\\\n[DeleteFile]\nFile1=" + t + "A.TXT\nFile2=" + t + "B.TXT,/F\nFile3=" + t +
+      "Folder3=" + t + "KEEP\\\n[DeleteFile]\nFile1=" + t + "UNSETUP.INI\nFile2=" + t + "B.TXT,/F\nFile3=" + t +
       "C1.TXT,/C\nFile4=" + t + "C2.TXT,/C\nFile5=" + t + "L.TXT,/L\nFile6=" + t + "RO.TXT\nFile7=" + t +
-      "GONE.TXT\nFile8=" + s + "X.DLL\nFile9=" + s + "Y.DLL,/F\nFile10=" + t + "a.txt,/L\nFile11=" + t +
-      "UNSETUP.INI\n[DeleteShortCut]\nFile1=" + groupLink + "\nFile2=" + startupLink + "\n[DeleteRegistry]\nKey1=(Cuser)" +
-      key + "\nKey2=(Cuser)\nKey3=(Local)\n[UnSetupRegistryKey]\nKey=" + arp + "\n";
-  std::string copy = temp.Write("UNSETUP.INI", toltest::ShiftJisLines(record));
-
-  tol::MainGlobals g;
-  g.ScriptFile = copy;
-  g.TempFolder = temp.File("");
-  g.WindowsFolder = "C:\\windows";
+      "GONE.TXT\nFile8=" + s + "X.DLL\nFile9=" + s + "Y.DLL,/F\nFile10=" + t + "A.TXT\nFile11=" + t +
+      "a.txt,/L\nFile12=" + t + "..\\" + sysName + "Z.DLL\n[DeleteShortCut]\nFile1=" + groupLink + "\nFile2=" +
+      startupLink + "\n[DeleteRegistry]\nKey1=(Cuser)" + key + "\nKey2=(Cuser)\nKey3=(Local)\nKey4=(Cuser)Software\n"
+      "Key5=(Local)SOFTWARE\\Microsoft\\\n[UnSetupRegistryKey]\nKey=" + arp + "\n";
+  ASSERT_TRUE(Exists(t + "..\\" + sysName + "Z.DLL"));
+  tol::MainGlobals g = RecordGlobals(temp, record);
+  const std::string copy = g.ScriptFile;
   g.SystemFolder = sys.File("");
   AnsweringView view;
   view.answers = {IDYES, IDNO, IDYES};  // C1 yes, C2 no, then show the details
+  // The record is deleted after everything that it lists: it is there at every question.
+  std::vector<bool> recordThere;
+  view.onAsk = [&] { recordThere.push_back(Exists(t + "UNSETUP.INI")); };
   tol::UninstallRun run(g, view);
   run.Run();
   SetFileAttributesW(Wide(t + "RO.TXT").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(recordThere, (std::vector<bool>{true, true, false, false}));
 
   EXPECT_TRUE(view.finished);
-  const std::string expectedLog = "<File> " + t + "C2.TXT\r\n<File> " + t + "RO.TXT\r\n<File> " + t +
-                                  "GONE.TXT\r\n<Folder> " + t + "KEEP\\\r\n<SetupFolder> " + t + "\r\n";
+  // A file that is gone already counts as removed; roots and shared keys are refused.
+  const std::string expectedLog = "<File> " + t + "C2.TXT\r\n<File> " + t + "RO.TXT\r\n<Folder> " + t +
+                                  "KEEP\\\r\n<Registry> (Local)SOFTWARE\\Microsoft\\\r\n<Registry> (Cuser)Software\r\n"
+                                  "<Registry> (Local)\r\n<Registry> (Cuser)\r\n<SetupFolder> " + t + "\r\n";
   EXPECT_EQ(run.FailureLog(), expectedLog);
   EXPECT_EQ(view.errorLog, expectedLog);
   ASSERT_GE(view.texts.size(), 1u);
@@ -115,6 +136,7 @@ TEST(UninstallRun, RemovesWhatTheRecordListsAndKeepsWhatTheRulesKeep) {
   for (const char* gone : {"A.TXT", "B.TXT", "C1.TXT", "UNSETUP.INI", "DATA"}) EXPECT_FALSE(Exists(t + gone)) << gone;
   for (const char* kept : {"C2.TXT", "L.TXT", "RO.TXT", "KEEP\\OTHER.TXT"}) EXPECT_TRUE(Exists(t + kept)) << kept;
   EXPECT_TRUE(Exists(s + "X.DLL")) << "an unmarked library in the system folder stays";
+  EXPECT_TRUE(Exists(s + "Z.DLL")) << "also when named through \"..\"";
   EXPECT_FALSE(Exists(s + "Y.DLL"));
   EXPECT_FALSE(Exists(groupLink));
   EXPECT_FALSE(Exists(group)) << "the emptied program group goes";
@@ -123,7 +145,7 @@ TEST(UninstallRun, RemovesWhatTheRecordListsAndKeepsWhatTheRulesKeep) {
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key));
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key + "Kept"));
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software")) << "a root token alone deletes nothing";
-  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE"));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows"));
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp));
   EXPECT_FALSE(Exists(copy)) << "the temporary copy goes";
   RegDeleteTreeW(HKEY_CURRENT_USER, Wide(key + "Kept").c_str());
@@ -133,9 +155,8 @@ TEST(UninstallRun, RemovesWhatTheRecordListsAndKeepsWhatTheRulesKeep) {
 TEST(UninstallRun, NoWorkingFolderMeansNothingIsDeleted) {
   ScratchFolder target, temp;
   std::string file = target.Write("A.TXT", "x");
-  std::string copy = temp.Write("UNSETUP.INI", "[DeleteFile]\r\nFile1=" + file + "\r\n");
-  tol::MainGlobals g;
-  g.ScriptFile = copy;
+  tol::MainGlobals g = RecordGlobals(temp, "[DeleteFile]\nFile1=" + file + "\n");
+  const std::string copy = g.ScriptFile;
   g.TempFolder = temp.File("missing\\");
   AnsweringView view;
   tol::UninstallRun(g, view).Run();
@@ -146,9 +167,12 @@ TEST(UninstallRun, NoWorkingFolderMeansNothingIsDeleted) {
 }
 
 TEST(UninstallRun, SpecialFoldersAreNeverRemovedAsLinkFolders) {
-  for (int csidl : {CSIDL_DESKTOPDIRECTORY, CSIDL_PROGRAMS, CSIDL_STARTMENU, CSIDL_STARTUP, CSIDL_SENDTO})
+  for (int csidl : {CSIDL_DESKTOPDIRECTORY, CSIDL_PROGRAMS, CSIDL_STARTMENU, CSIDL_STARTUP, CSIDL_SENDTO,
+                    CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS}) {
     EXPECT_FALSE(tol::RemovableLinkFolder(Special(csidl) + "\\")) << csidl;
-  EXPECT_TRUE(tol::RemovableLinkFolder(Special(CSIDL_PROGRAMS) + "\\Product\\"));
+    EXPECT_FALSE(tol::RemovableLinkFolder(Special(csidl) + "\\Group\\..\\")) << csidl;
+    EXPECT_TRUE(tol::RemovableLinkFolder(Special(csidl) + "\\Group\\")) << csidl;
+  }
   EXPECT_FALSE(tol::RemovableLinkFolder("C:\\Elsewhere\\Product\\"));
 }
 
@@ -162,13 +186,11 @@ TEST(UninstallRun, UnattendedKeepsFilesToBeConfirmedAndAsksNothing) {
   const std::string t = target.File("");
   for (const char* name : {"A.TXT", "C.DLL", "L.TXT"}) target.Write(name, "x");
   std::string record = "[SetupFolder]\nFolder=" + t + "\n[DeleteFile]\nFile1=" + t + "A.TXT\nFile2=" + t +
-                       "C.DLL,/C\nFile3=" + t + "L.TXT,/L\nFile4=" + t + "GONE.TXT\n";
-  std::string copy = temp.Write("UNSETUP.INI", toltest::ShiftJisLines(record));
-  tol::MainGlobals g;
-  g.ScriptFile = copy;
-  g.TempFolder = temp.File("");
-  g.WindowsFolder = "C:\\windows";
-  g.SystemFolder = "C:\\windows\\system32";
+                       "C.DLL,/C\nFile3=" + t + "L.TXT,/L\nFile4=" + t + "GONE.TXT\nFile5=" + t + "RO.TXT\n";
+  target.Write("RO.TXT", "x");
+  SetFileAttributesW(Wide(t + "RO.TXT").c_str(), FILE_ATTRIBUTE_READONLY);
+  tol::MainGlobals g = RecordGlobals(temp, record);
+  const std::string copy = g.ScriptFile;
   g.Unattended = true;
   LogLines log;
   g.Log.Attach(&log);
@@ -177,18 +199,153 @@ TEST(UninstallRun, UnattendedKeepsFilesToBeConfirmedAndAsksNothing) {
   run.Run();
   EXPECT_TRUE(view.captions.empty());
   EXPECT_EQ(run.Outcome(), tol::RunOutcome::Finished);
-  // Neither the kept files nor the folder that still holds them are failures; the missing file is.
-  EXPECT_EQ(run.FailureLog(), "<File> " + t + "GONE.TXT\r\n");
+  SetFileAttributesW(Wide(t + "RO.TXT").c_str(), FILE_ATTRIBUTE_NORMAL);
+  // Neither the kept files, the one gone already nor the folder that still holds files
+  // are failures; the read-only file is.
+  EXPECT_EQ(run.FailureLog(), "<File> " + t + "RO.TXT\r\n");
   EXPECT_FALSE(Exists(t + "A.TXT"));
   EXPECT_TRUE(Exists(t + "C.DLL") && Exists(t + "L.TXT"));
   auto has = [&](const std::string& line) { return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end(); };
   EXPECT_TRUE(has("deleted\tfile\t" + t + "A.TXT"));
   EXPECT_TRUE(has("kept\tfile\t" + t + "C.DLL\tmarked to be confirmed; nobody was asked"));
   EXPECT_TRUE(has("kept\tfile\t" + t + "L.TXT\tmarked to stay"));
+  EXPECT_TRUE(has("deleted\tfile\t" + t + "GONE.TXT\talready gone"));
   EXPECT_TRUE(has("deleted\trecord\t" + copy));
   EXPECT_TRUE(has("kept\tfolder\t" + t + "\tit still holds files"));
   EXPECT_EQ(g.Log.Kept(), 3);
   EXPECT_EQ(g.Log.FailedCount(), 1);
+  EXPECT_EQ(g.Log.Scheduled(), 0);
+}
+
+// The rename operations that wait for the next restart (source paths without their "\??\").
+std::vector<std::string> PendingRemovals() {
+  const wchar_t* key = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+  DWORD size = 0;
+  std::vector<std::string> paths;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, key, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, nullptr,
+                   &size) != ERROR_SUCCESS)
+    return paths;
+  std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
+  RegGetValueW(HKEY_LOCAL_MACHINE, key, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, data.data(), &size);
+  // Pairs of a source and a target ("" for a removal), each ending with a NUL.
+  const std::size_t end = size / sizeof(wchar_t);
+  for (std::size_t at = 0; at < end && data[at]; at += wcslen(data.c_str() + at) + 1) {
+    std::string path = toltest::Narrow(data.c_str() + at);
+    at += wcslen(data.c_str() + at) + 1;  // the target
+    if (path.rfind("\\??\\", 0) == 0) path = path.substr(4);
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+bool Pending(const std::string& path) {
+  std::vector<std::string> all = PendingRemovals();
+  auto bare = [](std::string p) {
+    while (!p.empty() && p.back() == '\\') p.pop_back();
+    return p;
+  };
+  return std::any_of(all.begin(), all.end(),
+                     [&](const std::string& p) { return _stricmp(bare(p).c_str(), bare(path).c_str()) == 0; });
+}
+
+// A product whose program runs: its file goes at the next restart, and so do the folders
+// that will then be empty; everything else goes now.
+TEST(UninstallRun, FilesInUseGoAtTheNextRestart) {
+  ScratchFolder target, temp;
+  const std::string t = target.File("");
+  std::filesystem::create_directories(Wide(t + "BIN"));
+  const std::string program = target.Write("BIN\\PROG.EXE", "running");
+  target.Write("A.TXT", "x");
+  target.Write("UNSETUP.INI", "record");
+  const std::string record = "[SetupFolder]\nFolder=" + t + "\n[DeleteFolder]\nFolder1=" + t + "BIN\\\n[DeleteFile]\nFile1=" +
+                             program + "\nFile2=" + t + "A.TXT\nFile3=" + t + "UNSETUP.INI\n";
+  HANDLE held = CreateFileW(Wide(program).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  for (bool unattended : {false, true}) {
+    SCOPED_TRACE(unattended ? "unattended" : "with the window");
+    tol::MainGlobals g = RecordGlobals(temp, record);
+    g.Unattended = unattended;
+    LogLines log;
+    g.Log.Attach(&log);
+    AnsweringView view;
+    tol::UninstallRun run(g, view);
+    run.Run();
+    auto has = [&](const std::string& line) { return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end(); };
+    EXPECT_TRUE(has("scheduled\tfile\t" + program + "\tin use; removed at the next restart"))
+        << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(has("scheduled\tfolder\t" + t + "BIN\\\tremoved at the next restart")) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(run.FailureLog(), "") << "the run finishes; a restart completes it";
+    EXPECT_TRUE(has("scheduled\tfolder\t" + t + "\tremoved at the next restart"));
+    EXPECT_EQ(g.Log.Scheduled(), 3);
+    EXPECT_TRUE(Pending(program)) << ::testing::PrintToString(PendingRemovals());
+    EXPECT_TRUE(Pending(t + "BIN\\"));
+    EXPECT_FALSE(Exists(t + "A.TXT"));
+    EXPECT_FALSE(Exists(t + "UNSETUP.INI"));
+    if (!unattended) {
+      ASSERT_EQ(view.texts.size(), 1u);
+      EXPECT_NE(view.texts[0].find("再起動するとアンセットアップが完了します"), std::string::npos) << view.texts[0];
+    }
+  }
+  CloseHandle(held);
+  // Leave no rename of ours for the next restart of the test system.
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_SET_VALUE,
+                    &key) == ERROR_SUCCESS) {
+    RegDeleteValueW(key, L"PendingFileRenameOperations");
+    RegCloseKey(key);
+  }
+}
+
+// An uninstall broken off half way is run again from its entry: what is gone already
+// counts as removed, and what is left goes, the record and the entry last.
+TEST(UninstallRun, ASecondRunFinishesABrokenOffOne) {
+  ScratchFolder target, temp;
+  const std::string t = target.File("");
+  const std::string tick = std::to_string(GetTickCount());
+  const std::string group = Special(CSIDL_DESKTOPDIRECTORY) + "\\TolNest" + tick;
+  std::filesystem::create_directories(Wide(group + "\\Inner"));
+  const std::string link = group + "\\Inner\\Tool.lnk";
+  toltest::ScratchFolder::WriteAt(link, "link");
+  target.Write("LEFT.TXT", "x");
+  target.Write("UNSETUP.INI", "record");
+  const std::string arp = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TolAgain" + tick;
+  MakeKey(HKEY_LOCAL_MACHINE, arp);
+  const std::string record = "[SetupFolder]\nFolder=" + t + "\n[DeleteFolder]\nFolder1=" + t + "GONE\\\n[DeleteFile]\nFile1=" +
+                             t + "GONE.TXT\nFile2=" + t + "LEFT.TXT\nFile3=" + t + "UNSETUP.INI\n[DeleteShortCut]\nFile1=" +
+                             link + "\nFile2=" + group + "\\Gone.lnk\n[DeleteRegistry]\nKey1=(Cuser)Software\\TolGone" + tick +
+                             "\n[UnSetupRegistryKey]\nKey=" + arp + "\n";
+  tol::MainGlobals g = RecordGlobals(temp, record);
+  g.Unattended = true;
+  AnsweringView view;
+  tol::UninstallRun run(g, view);
+  run.Run();
+  EXPECT_EQ(run.FailureLog(), "");
+  EXPECT_EQ(run.Outcome(), tol::RunOutcome::Finished);
+  EXPECT_FALSE(Exists(t)) << "the setup folder went with the last file";
+  EXPECT_FALSE(Exists(group)) << "the emptied folders of a desktop link go, up to the desktop";
+  EXPECT_TRUE(Exists(Special(CSIDL_DESKTOPDIRECTORY)));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp));
+}
+
+// A record that names a key outside the Uninstall key as its entry deletes no such key.
+TEST(UninstallRun, TheEntryIsOnlyAKeyBelowTheUninstallKey) {
+  ScratchFolder temp;
+  const std::string tick = std::to_string(GetTickCount());
+  for (const std::string& entry : {std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"),
+                                   std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\.."),
+                                   "SOFTWARE\\TolNotAnEntry" + tick}) {
+    SCOPED_TRACE(entry);
+    MakeKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\TolNotAnEntry" + tick);
+    tol::MainGlobals g = RecordGlobals(temp, "[UnSetupRegistryKey]\nKey=" + entry + "\n");
+    g.Unattended = true;
+    AnsweringView view;
+    tol::UninstallRun run(g, view);
+    run.Run();
+    EXPECT_EQ(run.FailureLog(), "<Registry> (Local)" + entry + "\r\n");
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\TolNotAnEntry" + tick));
+  }
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, Wide("SOFTWARE\\TolNotAnEntry" + tick).c_str());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "setup/script/script_keys.h"
 #include "setup/script/textcodec.h"
 #include "setup/uninstall/record.h"
+#include "setup/uninstall/trust.h"
 #include "tools/check/medium.h"
 #include "tools/check/script_form.h"
 
@@ -85,6 +86,7 @@ class Checker {
   void CheckLines();
   void CheckTitleAndReadme();
   void CheckDefaultFolder();
+  void CheckEntryKeyName();
   void CheckFolders();
   void CheckFiles();
   void CheckShortcuts();
@@ -171,6 +173,7 @@ void Checker::Run() {
   CheckLines();
   CheckTitleAndReadme();
   CheckDefaultFolder();
+  CheckEntryKeyName();
   CheckFolders();
   CheckFiles();
   CheckShortcuts();
@@ -283,6 +286,32 @@ void Checker::CheckDefaultFolder() {
   std::size_t cut = inner.find('\\');
   if (cut != std::string::npos && cut > 0)
     Warn(folder.line, "target-deep", {target_, tol::DefaultTargetFolder(globals_, head + "\\" + inner.substr(0, cut))});
+}
+
+// The Add/Remove Programs key name, read as the install reads it: UnSetupKey, else the
+// uninstall title, else the setup title, else the built-in one.
+void Checker::CheckEntryKeyName() {
+  Summary& s = result_.summary;
+  const std::string name = s.uninstallKeyName;
+  s.uninstallKeyName = tol::SafeEntryKeyName(name, target_);
+  if (tol::ValidEntryKeyName(name)) return;
+  std::string where = std::string("[") + kTitle + "]";
+  int line = 0;
+  // The first key of the chain that holds a value gave the name (a line without "=" gives none).
+  constexpr const char* kNone = "\x01";
+  for (const char* key : {kUnSetupKey, kUnSetup, kSetup}) {
+    if (snapshot_.Value(kTitle, key, kNone) == kNone) continue;
+    line = LineOf(kTitle, key);
+    where += std::string(" ") + key;
+    break;
+  }
+  if (line == 0) {
+    auto header = sectionLines_.find(Upper(kTitle));
+    if (header != sectionLines_.end()) line = header->second;
+  }
+  // A "\" turns into "_"; a name without one falls back to a name of the folder.
+  const bool fallback = name.find('\\') == std::string::npos;
+  Error(line, "bad-entry-key", {where, name, s.uninstallKeyName, fallback ? target_ : ""});
 }
 
 void Checker::CheckFolders() {
@@ -481,8 +510,14 @@ void Checker::CheckDeleteRegistry() {
     Read key = Get(kDeleteRegistry, keyKey);
     if (key.value.empty()) continue;
     const std::string where = std::string("[") + kDeleteRegistry + "] " + keyKey;
-    if (CheckToken(TokenKind::Root, key.value, where, key.line) == TokenUse::Exact &&
-        tol::SplitDeleteRegistryKey(key.value).path.empty())
+    const tol::RegistryKeyEntry entry = tol::SplitDeleteRegistryKey(key.value);
+    // A root alone has its own warning; any other shared key is an error, and the
+    // token's spelling no longer matters for it.
+    if (!entry.path.empty() && tol::SharedRegistryKey(entry.root, entry.path)) {
+      Error(key.line, "delete-shared", {where, KeyText(entry)});
+      continue;
+    }
+    if (CheckToken(TokenKind::Root, key.value, where, key.line) == TokenUse::Exact && entry.path.empty())
       Warn(key.line, "delete-root", {where, key.value});
   }
 }
@@ -538,7 +573,7 @@ void Checker::SummariseUninstall() {
   std::vector<tol::RegistryKeyEntry> deleted;
   for (std::size_t k = 1; k <= removal.RegistryCount(); ++k) {
     tol::RegistryKeyEntry key = tol::SplitDeleteRegistryKey(removal.RegistryKeyTable[k]);
-    if (key.path.empty()) continue;  // a root is never deleted
+    if (key.path.empty() || tol::SharedRegistryKey(key.root, key.path)) continue;  // never deleted
     deleted.push_back(key);
     u.registryKeys.push_back(KeyText(key));
   }

@@ -39,6 +39,18 @@ const std::map<std::string_view, Texts>& Catalogue() {
         "Shift-JIS か BOM 付きの UTF-8 で保存してください",
         "the script is UTF-8 without a byte-order mark; setup reads it as Shift-JIS and garbles every non-ASCII "
         "text. Save it as Shift-JIS, or as UTF-8 with a byte-order mark"}},
+      {"bad-entry-key",
+       {"{0}: 「{1}」は「アプリケーションの追加と削除」の項目のキー名になりません（空、空白だけ、「\\」を含む、"
+        "または「.」か「..」です）。インストールは代わりに {2} という名前を使います{?3（「TollikSetup-」と、"
+        "インストール先のフォルダ {3} から求めた番号）?}",
+        "{0}: \"{1}\" cannot name the Add/Remove Programs entry (it is empty or blank, holds \"\\\", or is \".\" or "
+        "\"..\"); the install names the entry {2} instead{?3 (\"TollikSetup-\" and a number derived from the target "
+        "folder {3})?}"}},
+      {"delete-shared",
+       {"{0}: {1} は Windows や他の製品と共有するキーです。アンインストールはこのキーを削除せずに飛ばし、"
+        "失敗の一覧に載せます",
+        "{0}: {1} is a key that Windows or other products share; the uninstall skips it, never deletes it, and "
+        "lists it as a failure"}},
       // warnings
       {"token-case",
        {"{0}: {1} はトークンではありません（大文字と小文字を区別します。{2} と書いてください）",
