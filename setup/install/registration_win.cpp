@@ -144,9 +144,11 @@ void InstallRun::WriteRecord() {
   const std::string keyPath = UninstallEntryKeyPath(keyName);
   const std::string bytes = RecordBytes(lists_, g_.UnSetupTitle, choices_.targetFolder, keyPath);
   // Without its record the product cannot be removed: that is a failure, not a success,
-  // and the entry (an earlier one stays valid with its own record) is left as it is.
+  // and the entry (an earlier one stays valid with its own record) is left as it is. The
+  // details say why, as the user can do something about a full disk.
   if (!ReplaceFileContent(recordFile_, bytes)) {
-    Fail(kTagFile, "record", recordFile_, SystemErrorText(GetLastError()));
+    const std::string reason = SystemErrorText(GetLastError());
+    Fail(kTagFile, "record", recordFile_ + " (" + reason + ")", reason, recordFile_);
     g_.Log.Item("skipped", "entry", "(Local)" + keyPath, "the record could not be written");
     return;
   }
@@ -166,8 +168,9 @@ void InstallRun::WriteRecord() {
   if (registered) {
     g_.Log.Item("written", "entry", "(Local)" + keyPath);
   } else {
-    Fail(kTagRegistry, "entry", "(Local)" + keyPath,
-         fingerprint.empty() ? "the system cannot work out the record's fingerprint" : SystemErrorText(GetLastError()));
+    const std::string reason =
+        fingerprint.empty() ? "the system cannot work out the record's fingerprint" : SystemErrorText(GetLastError());
+    Fail(kTagRegistry, "entry", "(Local)" + keyPath + " (" + reason + ")", reason, "(Local)" + keyPath);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "common/testfiles.h"
+#include "setup/system/files_win.h"
 #include "setup/install/install_run_win.h"
 #include "setup/install/registry_values.h"
 #include "system_probe.h"
@@ -254,6 +255,22 @@ TEST(Registration, RecordAndAddRemoveProgramsEntry) {
   EXPECT_NE(fresh.find("File1=" + t + "C.TXT\r\n"), std::string::npos) << fresh;
   EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "RecordSha256"), Sha256Of(fresh));
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, Wide(arp).c_str());
+}
+
+// A record that cannot be written leaves the entry alone, and the details say why.
+TEST(Registration, NoEntryWithoutItsRecord) {
+  Install in;
+  const std::string product = "TolNoRecord" + std::to_string(GetTickCount());
+  const std::string arp = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product;
+  in.Script("[Title]\nUnSetupKey=" + product + "\n");
+  const std::string record = in.target.Write("UNSETUP.INI", "an earlier record");
+  SetFileAttributesW(Wide(record).c_str(), FILE_ATTRIBUTE_READONLY);
+  in.Run({});
+  SetFileAttributesW(Wide(record).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(in.run->FailureLog(), "<File> " + record + " (" + tol::SystemErrorText(ERROR_ACCESS_DENIED) + ")\r\n");
+  EXPECT_EQ(ReadBytes(record), "an earlier record");
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp));
+  EXPECT_EQ(in.view.captions, (std::vector<std::string>{"警告", "完了"})) << "the report comes after the record";
 }
 
 // The uninstaller is the running program's own file, whatever else the medium holds.
