@@ -17,7 +17,8 @@ class LogSink {
 // Lines are fields separated by tabs:
 //   step     <what>
 //   <verb>   <kind>  <item> [<detail>]   verbs: created copied expanded linked written
-//                                               deleted kept skipped failed
+//                                               merged opened deleted scheduled kept
+//                                               skipped failed
 //   message  <text>
 //   summary  <mode> <outcome>: <n> done, <n> failed, <n> kept; exit code <n>
 class RunLog {
@@ -26,7 +27,8 @@ class RunLog {
   bool Attached() const { return sink_ != nullptr; }
 
   void Step(std::string_view what);
-  // An item that was done (created, copied, ...); "kept" and "skipped" are counted apart.
+  // An item that was done (created, copied, ...); "kept" and "skipped" are counted apart,
+  // and "scheduled" (left for the next restart) also on its own.
   void Item(std::string_view verb, std::string_view kind, std::string_view item, std::string_view detail = {});
   void Failed(std::string_view kind, std::string_view item, std::string_view reason);
   void Message(std::string_view text);
