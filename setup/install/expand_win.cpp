@@ -3,15 +3,18 @@
 #include <windows.h>
 #include <lzexpand.h>
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "setup/install/globals.h"
 #include "setup/install/lzheader.h"
-#include "setup/script/pathedge.h"
 #include "setup/system/files_win.h"
 
 namespace tol {
 namespace {
+
+constexpr char kNotExpanded[] = "the compressed file could not be expanded";
 
 // The LZ functions, from the system's own folder only.
 struct LzLibrary {
@@ -42,22 +45,191 @@ const LzLibrary& Lz() {
   return lz;
 }
 
+// The LZ functions take the system's file handles in their 32-bit form.
+INT LzHandle(HANDLE h) { return static_cast<INT>(reinterpret_cast<INT_PTR>(h)); }
+
+// One file handle, closed once.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() { Close(); }
+  HANDLE Get() const { return h_; }
+  bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  void Close() { Reset(INVALID_HANDLE_VALUE); }
+  void Reset(HANDLE h) {
+    if (Valid()) CloseHandle(h_);
+    h_ = h;
+  }
+
+ private:
+  HANDLE h_;
+};
+
 // The stored last character of a compressed file's name, from its header.
 std::string NameFromHeader(std::string_view source) {
   std::string name = FileNamePart(source);
-  HANDLE h = CreateFileW(Wide(source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return name;
+  FileHandle h(CreateFileW(Wide(source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!h.Valid()) return name;
   char header[kLzHeaderSize] = {};
   DWORD read = 0;
-  ReadFile(h, header, sizeof header, &read, nullptr);
-  CloseHandle(h);
+  ReadFile(h.Get(), header, sizeof header, &read, nullptr);
   auto parsed = ParseLzHeader(std::string_view(header, read));
   return parsed ? ExpandedNameOf(name, *parsed) : name;
 }
 
+CopyResult Failure(DWORD error) {
+  CopyResult r;
+  r.error = error;
+  return r;
+}
+
+CopyResult Failure(const char* reason) {
+  CopyResult r;
+  r.reason = reason;
+  return r;
+}
+
+// The new content under a name of its own in the destination's folder. Nothing else can
+// open it while it is being written; it is removed again unless it took its place.
+class NewFile {
+ public:
+  NewFile() = default;
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile() {
+    if (keep_ || !file_.Valid()) return;
+    FILE_DISPOSITION_INFO remove{TRUE};
+    bool marked = SetFileInformationByHandle(file_.Get(), FileDispositionInfo, &remove, sizeof remove);
+    file_.Close();
+    if (!marked) DeleteFileW(Wide(path_).c_str());
+  }
+
+  // 0 when the file was made, else the system's code.
+  DWORD Create(const std::string& folder) {
+    static unsigned counter = 0;
+    const unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      char name[16];
+      std::snprintf(name, sizeof name, "~%08X.TMP", seed + counter++);
+      path_ = folder + "\\" + name;
+      file_.Reset(CreateFileW(Wide(path_).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (file_.Valid()) return 0;
+      if (DWORD error = GetLastError(); error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return error;
+    }
+    return ERROR_FILE_EXISTS;
+  }
+  HANDLE Get() const { return file_.Get(); }
+  const std::string& Path() const { return path_; }
+
+  // Takes the destination's name while still open; 0 when done, else the system's code.
+  DWORD Replace(const std::string& destination) {
+    std::wstring to = Wide(destination);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t), 0);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, to.c_str(), (to.size() + 1) * sizeof(wchar_t));
+    if (SetFileInformationByHandle(file_.Get(), FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) {
+      keep_ = true;
+      return 0;
+    }
+    DWORD error = GetLastError();
+    // A file system that cannot rename by handle: the same move by name, just closed.
+    if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION)
+      return error;
+    file_.Close();
+    if (MoveFileExW(Wide(path_).c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      keep_ = true;
+      return 0;
+    }
+    error = GetLastError();
+    DeleteFileW(Wide(path_).c_str());
+    keep_ = true;  // nothing left to remove
+    return error;
+  }
+
+  // Leaves the file where it is for the replacement at the next restart.
+  DWORD Schedule(const std::string& destination) {
+    file_.Close();
+    if (MoveFileExW(Wide(path_).c_str(), Wide(destination).c_str(),
+                    MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING)) {
+      keep_ = true;
+      return 0;
+    }
+    DWORD error = GetLastError();
+    DeleteFileW(Wide(path_).c_str());
+    return error;
+  }
+
+ private:
+  FileHandle file_;
+  std::string path_;
+  bool keep_ = false;
+};
+
+// Copies in chunks, for files of any size; 0 when all was written, else the system's code.
+DWORD CopyBytes(HANDLE in, HANDLE out) {
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) return GetLastError();
+    if (read == 0) return 0;
+    DWORD written = 0;
+    if (!WriteFile(out, buffer.data(), read, &written, nullptr)) return GetLastError();
+    if (written != read) return ERROR_DISK_FULL;  // a short write is a full disk
+  }
+}
+
+// Expands in into out with the LZ functions.
+CopyResult ExpandBytes(HANDLE in, HANDLE out) {
+  char header[kLzHeaderSize] = {};
+  DWORD read = 0;
+  if (!ReadFile(in, header, sizeof header, &read, nullptr)) return Failure(GetLastError());
+  auto parsed = ParseLzHeader(std::string_view(header, read));
+  SetFilePointer(in, 0, nullptr, FILE_BEGIN);
+  // LZClose closes the handle that LZInit was given: the LZ functions get a copy of ours.
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), in, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return Failure(GetLastError());
+  INT lz = Lz().init(LzHandle(copy));
+  if (lz < 0) {
+    CloseHandle(copy);
+    return Failure(kNotExpanded);
+  }
+  SetLastError(0);
+  LONG copied = Lz().copy(lz, LzHandle(out));
+  DWORD error = GetLastError();
+  Lz().close(lz);
+  if (copied == LZERROR_WRITE) return Failure(error ? error : ERROR_DISK_FULL);  // a short write
+  // Cut compressed data expands without complaint, only shorter than its header says.
+  if (copied < 0 || (parsed && static_cast<std::uint32_t>(copied) != parsed->expandedSize)) return Failure(kNotExpanded);
+  CopyResult r;
+  r.ok = true;
+  return r;
+}
+
+// Whether a failed replacement means that another process holds the destination: a file
+// in use cannot be replaced, whereas a folder or a read-only file never can.
+bool HeldByAnother(DWORD error, const std::string& destination) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_USER_MAPPED_FILE) return true;
+  if (error != ERROR_ACCESS_DENIED) return false;
+  DWORD attributes = GetFileAttributesW(Wide(destination).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+}
+
+}  // namespace
+
+std::string CopyResult::Why() const { return error != 0 ? SystemErrorText(error) : reason; }
+
 // The expanded name as the platform gives it; the header's own for paths that its
 // older file functions cannot take.
-bool ExpandedName(std::string_view source, std::string& name) {
+bool ExpandedNameOf(std::string_view source, std::string& name) {
+  if (!Lz().Ready()) return false;
   std::wstring wide = Wide(source);
   if (wide.size() < 120) {
     std::vector<wchar_t> buffer(wide.size() + 16, L'\0');  // the name never grows
@@ -72,61 +244,67 @@ bool ExpandedName(std::string_view source, std::string& name) {
   return true;
 }
 
-bool Move(const std::string& from, const std::string& to) {
-  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), 0) != FALSE;
-}
+CopyResult ExpandCopy(std::string_view source, std::string_view destination, CopyKind kind, WhenInUse whenInUse) {
+  const std::string dest(destination);
+  if (kind == CopyKind::Expand && !Lz().Ready()) return Failure(kNotExpanded);
+  FileHandle in(CreateFileW(Wide(source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!in.Valid()) return Failure(GetLastError());
+  BY_HANDLE_FILE_INFORMATION from{};
+  if (!GetFileInformationByHandle(in.Get(), &from)) return Failure(GetLastError());
 
-// Expands (or copies) source into target with the LZ functions; true when all was written.
-bool Expand(const std::string& source, const std::string& target) {
-  HANDLE in = CreateFileW(Wide(source).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (in == INVALID_HANDLE_VALUE) return false;
-  HANDLE out = CreateFileW(Wide(target).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) {
-    CloseHandle(in);
-    return false;
+  NewFile file;
+  if (DWORD error = file.Create(FolderPart(dest))) return Failure(error);
+  if (kind == CopyKind::Expand) {
+    CopyResult expanded = ExpandBytes(in.Get(), file.Get());
+    if (!expanded.ok) return expanded;
+  } else if (DWORD error = CopyBytes(in.Get(), file.Get())) {
+    return Failure(error);
   }
-  // The LZ functions take the system's file handles in their 32-bit form.
-  INT lzIn = Lz().init(static_cast<INT>(reinterpret_cast<INT_PTR>(in)));
-  if (lzIn < 0) {
-    CloseHandle(in);
-    CloseHandle(out);
-    return false;
+
+  // A copy keeps the source's time and attributes; an expanded file has the time of its
+  // writing (LZCopy would give it the compressed file's).
+  FILE_BASIC_INFO time{};
+  DWORD attributes = 0;
+  FILETIME written = from.ftLastWriteTime;
+  if (kind == CopyKind::Plain) {
+    const DWORD copied = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                         FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    attributes = (from.dwFileAttributes & copied) ? (from.dwFileAttributes & copied) : FILE_ATTRIBUTE_NORMAL;
+  } else {
+    GetSystemTimeAsFileTime(&written);
   }
-  LONG copied = Lz().copy(lzIn, static_cast<INT>(reinterpret_cast<INT_PTR>(out)));
-  Lz().close(lzIn);
-  Lz().close(static_cast<INT>(reinterpret_cast<INT_PTR>(out)));
-  return copied >= 0;
-}
+  time.LastWriteTime.LowPart = written.dwLowDateTime;
+  time.LastWriteTime.HighPart = static_cast<LONG>(written.dwHighDateTime);
+  SetFileInformationByHandle(file.Get(), FileBasicInfo, &time, sizeof time);
 
-}  // namespace
-
-ExpandResult ExpandCopy(std::string_view Source, std::string_view TempFolder) {
-  ExpandResult result;
-  const std::string base = RemoveEdgeSlash(TempFolder, "B");
-  const std::string park = base + "\\ZZZZZZZZ.ZZZ";
-  result.file = base + "\\EXPAND.BST";
-  if (!Lz().Ready()) return result;
-
-  std::string name;
-  bool named = ExpandedName(Source, name);
-  if (!named) name = FileNamePart(Source);
-  result.expandedName = name;
-  const std::string work = base + "\\" + name;
-
-  bool parked = false;
-  if (FileExists(work)) {
-    DeleteFileAt(park);
-    parked = Move(work, park);
-    if (!parked) return result;  // never write over a file that could not be parked
+  // The attributes come once the file has its place, since a read-only file could not be
+  // removed again; through the handle while it is open.
+  auto mark = [&](const std::string& at) {
+    if (!attributes) return;
+    FILE_BASIC_INFO marks{};
+    marks.FileAttributes = attributes;
+    if (!SetFileInformationByHandle(file.Get(), FileBasicInfo, &marks, sizeof marks))
+      SetFileAttributesW(Wide(at).c_str(), attributes);
+  };
+  CopyResult r;
+  r.error = file.Replace(dest);
+  if (r.error == 0) {
+    mark(dest);
+    r.ok = true;
+    return r;
   }
-  bool expanded = named && Expand(std::string(Source), work);
-  DeleteFileAt(result.file);
-  bool moved = Move(work, result.file);
-  if (!moved) DeleteFileAt(work);  // a partial work file is no one's
-  bool restored = true;
-  if (parked || FileExists(park)) restored = Move(park, work);
-  result.ok = expanded && moved && (restored || !parked);
-  return result;
+  r.inUse = HeldByAnother(r.error, dest);
+  if (r.inUse && whenInUse == WhenInUse::Schedule) {
+    if (DWORD error = file.Schedule(dest)) {
+      r.error = error;
+    } else {
+      mark(file.Path());
+      r.scheduled = true;
+      r.error = 0;
+    }
+  }
+  return r;
 }
 
 }  // namespace tol

@@ -1,4 +1,6 @@
-// Expansion of a file compressed with the platform's LZ scheme into the temporary folder.
+// Putting a file of the medium in place, as it is or expanded from the platform's LZ form.
+// The new content is written next to the destination under a name of its own, which no
+// other process can open, and takes the destination's name in one step.
 #pragma once
 
 #include <string>
@@ -6,17 +8,35 @@
 
 namespace tol {
 
-struct ExpandResult {
-  bool ok = false;           // false: the source could not be read or expanded
-  std::string file;          // the expanded content: <temp>\EXPAND.BST
-  std::string expandedName;  // the name the file had before compression
-  std::string Text() const { return file + "," + expandedName; }
+// The name the file at source had before compression, as the platform's LZ functions tell
+// it (from the header's stored character for paths too long for them); the name itself for
+// a file that is not compressed. False when the file cannot be read. Writes no file.
+bool ExpandedNameOf(std::string_view source, std::string& name);
+
+enum class CopyKind {
+  Plain,   // byte for byte, with the source's last-write time and attributes
+  Expand,  // through the LZ functions; a file that is not compressed comes out as it is
 };
 
-// Expands Source into <temp>\EXPAND.BST and tells the expanded name. A file that is not
-// compressed is copied byte for byte. A file in the temporary folder that carries the
-// expanded name is parked as ZZZZZZZZ.ZZZ meanwhile and put back afterwards; when it
-// cannot take its name back it stays parked (and the result says the expansion failed).
-ExpandResult ExpandCopy(std::string_view Source, std::string_view TempFolder);
+// What happens when another process holds the destination.
+enum class WhenInUse {
+  Report,    // the destination is left as it is and the result says inUse
+  Schedule,  // the new file waits beside it and replaces it at the next restart
+};
+
+struct CopyResult {
+  bool ok = false;          // the destination holds the new content
+  bool scheduled = false;   // the new content replaces the destination at the next restart
+  bool inUse = false;       // another process held the destination
+  unsigned long error = 0;  // the system's error code of a failure; 0 when it gave none
+  std::string reason;       // what failed, when the system gave no code
+  // The reason for the log: the system's text for the error, else the reason.
+  std::string Why() const;
+};
+
+// Writes the content of source to a new file in the destination's folder and puts it in
+// place of destination in one step. On a failure the destination is left exactly as it was
+// and the new file is removed; only a scheduled replacement keeps it, until the restart.
+CopyResult ExpandCopy(std::string_view source, std::string_view destination, CopyKind kind, WhenInUse whenInUse);
 
 }  // namespace tol

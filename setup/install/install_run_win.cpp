@@ -64,9 +64,10 @@ void InstallRun::Run() {
   WriteRegistry();
   g_.Log.Step("uninstaller");
   CopyUninstaller();
-  ReportFailures();
+  // The record and the entry come before the report, so that their failures are in it.
   g_.Log.Step("record");
   WriteRecord();
+  ReportFailures();
   Complete();
   OpenExecuteFile();
   outcome_ = RunOutcome::Finished;
@@ -166,47 +167,62 @@ void InstallRun::CopyFiles() {
 }
 
 void InstallRun::CopyOneFile(std::size_t k) {
+  static constexpr char kFileInUse[] =
+      "\r\rこのファイルは使用中のため置き換えられません．\r"
+      "このファイルを使っているプログラムを終了してから［再試行］を押してください．［キャンセル］で"
+      "このファイルをスキップします．";
+  static constexpr char kInUseCaption[] = "使用中のファイル";
   std::string dest = ResolveEntryPath(g_, choices_.targetFolder, g_.Tables.FileTable[k]);
-  const std::string original = SourceOf(dest);
-  std::string source = original;
+  const std::string source = SourceOf(dest);
   bool compressed = !dest.empty() && dest.back() == '_';
-  bool expanded = true;
+  bool named = true;
   if (compressed) {
-    ExpandResult r = ExpandCopy(original, g_.TempFolder);
-    expanded = r.ok;
-    source = r.file;
-    dest = FolderPart(dest) + "\\" + MapString(r.expandedName, kMapUpperCase);
+    std::string name;
+    named = ExpandedNameOf(source, name);
+    dest = FolderPart(dest) + "\\" + MapString(named ? name : FileNamePart(source), kMapUpperCase);
   }
   view_.SetStatus(kCopying + dest);
   bool refuse = false;
-  if (FileExists(dest) && !choices_.overwriteAll)
+  if (named && FileExists(dest) && !choices_.overwriteAll)
     refuse = view_.Ask(dest + kFileExists, kOverwriteCaption, MB_YESNO | MB_ICONQUESTION) == IDNO;
-  AddFileIfAbsent(lists_.DeleteFileList, dest, g_.Tables.FileOptionTable[k]);
-  // A failed expansion is not installed as an empty or cut file. A read-only file is not
-  // written over, also where the file system would let the copy through.
+  // A read-only file is not written over, also where the file system would let it through.
   DWORD attributes = GetFileAttributesW(Wide(dest).c_str());
   bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-  bool existed = attributes != INVALID_FILE_ATTRIBUTES;
-  bool copied = expanded && !readOnly && CopyFileW(Wide(source).c_str(), Wide(dest).c_str(), refuse) != FALSE;
-  std::string reason = !expanded ? "the compressed file could not be expanded"
-                       : readOnly ? SystemErrorText(ERROR_ACCESS_DENIED)
-                       : copied   ? std::string()
-                                  : SystemErrorText(GetLastError());
-  // A copy that broke off (a full disk, say) leaves no partial new file behind.
-  if (!copied && !existed) DeleteFileAt(dest);
-  if (compressed) DeleteFileAt(source);
+  CopyResult r;
+  if (!named) {
+    r.reason = "the compressed file could not be expanded";
+  } else if (refuse) {
+    r.error = ERROR_FILE_EXISTS;
+  } else if (readOnly) {
+    r.error = ERROR_ACCESS_DENIED;
+  } else {
+    // Unattended, a file in use is replaced at the next restart; with the window the user
+    // may close the program that holds it and try again.
+    const CopyKind kind = compressed ? CopyKind::Expand : CopyKind::Plain;
+    const WhenInUse whenInUse = g_.Unattended ? WhenInUse::Schedule : WhenInUse::Report;
+    do {
+      r = ExpandCopy(source, dest, kind, whenInUse);
+    } while (r.inUse && !r.scheduled && !g_.Unattended &&
+             view_.Ask(dest + kFileInUse, kInUseCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY);
+  }
+  // Only what this run wrote is recorded, so that the uninstall never deletes a file that
+  // was kept.
+  if (r.ok || r.scheduled) AddFileIfAbsent(lists_.DeleteFileList, dest, g_.Tables.FileOptionTable[k]);
   if (showProgress_) {
     std::int64_t size = 0;
-    if (FileSize(original, size)) copiedBytes_ += size;
+    if (FileSize(source, size)) copiedBytes_ += size;
     int percent = totalBytes_ > 0 ? static_cast<int>(copiedBytes_ * 100 / totalBytes_)
                                   : (k == g_.Tables.FileCount() ? 100 : 0);
     view_.SetProgress(percent);
     Pause();
   }
-  if (copied) {
+  if (r.scheduled) {
+    g_.Log.Item("scheduled", "file", dest, "replaced at the next restart");
+    restartNeeded_ = true;
+  } else if (r.ok) {
     g_.Log.Item(compressed ? "expanded" : "copied", "file", dest);
   } else {
-    Fail(kTagFile, "file", dest, reason);
+    Fail(kTagFile, "file", dest, r.Why());
   }
 }
 

@@ -23,6 +23,8 @@ class InstallRun {
   int FailureCount() const { return failureCount_; }
   RunOutcome Outcome() const { return outcome_; }
   const RecordLists& Lists() const { return lists_; }
+  // A file in use was scheduled to be replaced at the next restart (unattended runs).
+  bool RestartNeeded() const { return restartNeeded_; }
   static constexpr int kPauseMs = 500;
 
  private:
@@ -62,6 +64,7 @@ class InstallRun {
   std::int64_t totalBytes_ = 0;
   std::int64_t copiedBytes_ = 0;
   bool showProgress_ = true;
+  bool restartNeeded_ = false;
   RunOutcome outcome_ = RunOutcome::NotStarted;
   std::string recordFile_;
   std::optional<ProfileSnapshot> script_;  // the script while the entries are collected

@@ -30,16 +30,19 @@ TEST(Compress, PlatformExpandsItByteForByte) {
                         {"RUN.TXT", std::string(5000, 'x')},
                         {"RANDOM.BIN", incompressible},
                         {"LARGE.DAT", large}};
-  toltest::ScratchFolder medium, temp;
+  toltest::ScratchFolder medium, target;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string name = c.name;
     std::string packed = lzc::Compress(c.data, name.back());
     std::string source = medium.Write(lzc::CompressedName(name), packed);
-    tol::ExpandResult r = tol::ExpandCopy(source, temp.File(""));
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.expandedName, name);
-    EXPECT_TRUE(toltest::ReadBytes(r.file) == c.data) << "content differs";
+    std::string expandedName;
+    ASSERT_TRUE(tol::ExpandedNameOf(source, expandedName));
+    EXPECT_EQ(expandedName, name);
+    tol::CopyResult r =
+        tol::ExpandCopy(source, target.File(expandedName), tol::CopyKind::Expand, tol::WhenInUse::Report);
+    ASSERT_TRUE(r.ok) << r.Why();
+    EXPECT_TRUE(toltest::ReadBytes(target.File(expandedName)) == c.data) << "content differs";
   }
 }
 

@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <functional>
 
 #include "common/testfiles.h"
+#include "pending_renames.h"
 #include "setup/install/install_run_win.h"
 #include "setup/script/textcodec.h"
+#include "tools/compress/lzcompress.h"
 #include "wide.h"
 
 namespace {
@@ -35,10 +38,13 @@ class ScriptedView : public tol::RunView {
   std::string errorLogCaption, errorLog;
   int pauses = 0;
   bool finished = false;
+  std::function<void(const Box&)> onAsk;  // looks around while a question is shown
+
 
   void SetStatus(const std::string& text) override { statuses.push_back(text); }
   int Ask(const std::string& text, const std::string& caption, unsigned flags) override {
     boxes.push_back({text, caption, flags});
+    if (onAsk) onAsk(boxes.back());
     if ((flags & 0xF) == MB_OK) return IDOK;
     if (answers.empty()) {
       ADD_FAILURE() << "unexpected question: " << caption << ": " << text;
@@ -93,6 +99,22 @@ struct Fixture {
 
 bool Exists(const std::string& path) { return std::filesystem::exists(Wide(path)); }
 
+// Whether any file slot of the record names path.
+bool Recorded(const tol::RecordLists& lists, const std::string& path) {
+  for (std::size_t k = 1; k <= tol::kFileSlots; ++k)
+    if (_stricmp(std::string(tol::EntryPath(lists.DeleteFileList[k])).c_str(), path.c_str()) == 0) return true;
+  return false;
+}
+
+// The names in a folder.
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(toltest::PathFromUtf8(folder)))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(InstallRun, FoldersAndFilesAreMadeRecordedAndLogged) {
   Fixture f(
       "[MakeFolder]\nFolder1=(App)\\DATA\\SUB\nFolder2=(App)\\DATA\nFolder4=(App)\\DOCS\n"
@@ -118,7 +140,6 @@ TEST(InstallRun, FoldersAndFilesAreMadeRecordedAndLogged) {
   EXPECT_FALSE(Exists(t + "MISSING.TXT"));
   EXPECT_FALSE(Exists(t + "FAR.TXT"));
   EXPECT_EQ(ReadBytes(t + "DOCS\\README.TXT"), ReadBytes(std::string(std::getenv("TOL_LZ_ORIGINALS")) + "\\README.TXT"));
-  EXPECT_FALSE(Exists(f.medium.File("EXPAND.BST"))) << "the temporary file is deleted";
 
   const auto& lists = run.Lists();
   EXPECT_EQ(lists.DeleteFolderList[1], t + "DATA\\SUB\\");
@@ -165,7 +186,9 @@ TEST(InstallRun, OverwriteQuestionAndTheFailureDetails) {
   EXPECT_EQ(run.FailureLog(), "<File> " + t + "A.TXT\r\n");
   EXPECT_EQ(view.errorLogCaption, "作成・コピー処理失敗\u3000詳細表示");
   EXPECT_EQ(view.errorLog, "<File> " + t + "A.TXT\r\n");
-  EXPECT_EQ(run.Lists().DeleteFileList[1], t + "A.TXT") << "a refused file is still recorded";
+  // The file kept at the user's word stays the user's: the uninstall must not delete it.
+  EXPECT_FALSE(Recorded(run.Lists(), t + "A.TXT"));
+  EXPECT_EQ(run.Lists().DeleteFileList[1], t + "B.TXT");
 }
 
 TEST(InstallRun, TargetFolderQuestion) {
@@ -209,7 +232,7 @@ TEST(InstallRun, FilesThatCannotBeWrittenAreLoggedAndTheRunGoesOn) {
   HANDLE lock = CreateFileW(Wide(t + "LOCKED.TXT").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   ScriptedView view;
-  view.answers = {IDNO};  // no details
+  view.answers = {IDCANCEL, IDNO};  // skip the file in use, no details
   tol::InstallRun run(f.globals, view, f.Choices());
   run.Run();
   CloseHandle(lock);
@@ -218,8 +241,64 @@ TEST(InstallRun, FilesThatCannotBeWrittenAreLoggedAndTheRunGoesOn) {
   EXPECT_EQ(ReadBytes(t + "RO.TXT"), "kept");
   EXPECT_EQ(ReadBytes(t + "LOCKED.TXT"), "kept");
   EXPECT_EQ(ReadBytes(t + "OK.TXT"), "new");
+  for (const char* name : {"RO.TXT", "LOCKED.TXT", "NODIR\\X.TXT"}) EXPECT_FALSE(Recorded(run.Lists(), t + name)) << name;
+  EXPECT_TRUE(Recorded(run.Lists(), t + "OK.TXT"));
+  EXPECT_EQ(Listing(t), (std::vector<std::string>{"LOCKED.TXT", "OK.TXT", "RO.TXT", "UNSETUP.INI"}));
   EXPECT_TRUE(view.finished);
-  EXPECT_EQ(view.Captions(), (std::vector<std::string>{"警告", "完了"}));
+  EXPECT_EQ(view.Captions(), (std::vector<std::string>{"使用中のファイル", "警告", "完了"}));
+  EXPECT_EQ(view.boxes[0].text, t + "LOCKED.TXT\r\rこのファイルは使用中のため置き換えられません．\r"
+                                    "このファイルを使っているプログラムを終了してから［再試行］を押してください．"
+                                    "［キャンセル］でこのファイルをスキップします．");
+  EXPECT_EQ(view.boxes[0].flags, unsigned{MB_RETRYCANCEL | MB_ICONEXCLAMATION});
+}
+
+TEST(InstallRun, AFileInUseIsReplacedOnRetryOnceFreed) {
+  Fixture f("[CopyFile]\nFile1=(App)\\PROG.EXE\n");
+  f.medium.Write("PROG.EXE", "new");
+  const std::string t = f.target.File("");
+  f.target.Write("PROG.EXE", "old");
+  HANDLE lock = CreateFileW(Wide(t + "PROG.EXE").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  ScriptedView view;
+  view.answers = {IDRETRY, IDRETRY};  // the first while it is still held
+  view.onAsk = [&](const ScriptedView::Box&) {
+    if (view.boxes.size() == 2) CloseHandle(lock);
+  };
+  tol::InstallRun run(f.globals, view, f.Choices());
+  run.Run();
+  if (view.boxes.size() < 2) CloseHandle(lock);
+  EXPECT_EQ(view.Captions(), (std::vector<std::string>{"使用中のファイル", "使用中のファイル", "完了"}));
+  EXPECT_EQ(run.FailureLog(), "");
+  EXPECT_EQ(ReadBytes(t + "PROG.EXE"), "new");
+  EXPECT_TRUE(Recorded(run.Lists(), t + "PROG.EXE"));
+  EXPECT_FALSE(run.RestartNeeded());
+  EXPECT_EQ(Listing(t), (std::vector<std::string>{"PROG.EXE", "UNSETUP.INI"}));
+}
+
+TEST(InstallRun, CompressedFilesNeverPassThroughTheTemporaryFolder) {
+  Fixture f("[CopyFile]\nFile1=(App)\\README.TX_\n");
+  f.CopyLzFixture("README.TX_");
+  ScratchFolder temp;
+  f.globals.TempFolder = temp.File("");
+  const std::string t = f.target.File("");
+  f.target.Write("README.TXT", "the user's");
+  ScriptedView view;
+  view.answers = {IDYES};
+  std::vector<std::string> tempAtQuestion, targetAtQuestion;
+  view.onAsk = [&](const ScriptedView::Box&) {
+    tempAtQuestion = Listing(temp.File(""));
+    targetAtQuestion = Listing(t);
+    std::erase(targetAtQuestion, "UNSETUP.INI");  // the record may come first
+  };
+  tol::InstallRun run(f.globals, view, f.Choices(false));
+  run.Run();
+  ASSERT_EQ(view.Captions(), (std::vector<std::string>{"上書き確認", "完了"}));
+  EXPECT_EQ(view.boxes[0].text.substr(0, t.size() + 10), t + "README.TXT") << "asked by the expanded name";
+  EXPECT_EQ(tempAtQuestion, std::vector<std::string>{}) << "nothing waits in the temporary folder";
+  EXPECT_EQ(targetAtQuestion, std::vector<std::string>{"README.TXT"});
+  EXPECT_EQ(ReadBytes(t + "README.TXT"), ReadBytes(std::string(std::getenv("TOL_LZ_ORIGINALS")) + "\\README.TXT"));
+  EXPECT_EQ(temp.EntryCount(), 0u);
+  EXPECT_EQ(Listing(t), (std::vector<std::string>{"README.TXT", "UNSETUP.INI"}));
 }
 
 TEST(InstallRun, EmptyFilesShowFullProgressAfterTheLast) {
@@ -284,7 +363,8 @@ TEST(InstallRun, VanishedSourceAndCompressedNamesInUpperCase) {
   run.Run();
   const std::string t = f.target.File("");
   EXPECT_EQ(run.FailureLog(), "<File> " + t + "GONE.TXT\r\n");
-  EXPECT_EQ(run.Lists().DeleteFileList[2], t + "PROG.EXE,/C");
+  EXPECT_FALSE(Recorded(run.Lists(), t + "GONE.TXT")) << "nothing was written";
+  EXPECT_EQ(run.Lists().DeleteFileList[1], t + "PROG.EXE,/C");
   EXPECT_EQ(ReadBytes(t + "PROG.EXE"), ReadBytes(std::string(std::getenv("TOL_LZ_ORIGINALS")) + "\\prog.exe"));
   EXPECT_TRUE(view.finished);
 }
@@ -346,6 +426,55 @@ struct LogLines : tol::LogSink {
   }
 };
 
+TEST(InstallRun, FullDiskLeavesTheOldFileWhole) {
+  const char* full = std::getenv("TOL_FULL_DISK");
+  if (!full || !*full) GTEST_SKIP() << "no size-limited folder was provided (TOL_FULL_DISK)";
+  // An old file of 600 KB on a disk of 1 MB, and a new one larger than what is left.
+  std::string old;
+  for (int i = 0; old.size() < 600u << 10; ++i) old += "old line " + std::to_string(i) + "\r\n";
+  const std::string bigger(700u << 10, 'n');
+  struct Case {
+    const char* what;
+    const char* entry;
+    const char* mediumName;
+    std::string mediumBytes;
+  };
+  const Case cases[] = {
+      {"copied", "(App)\\BIG.DAT", "BIG.DAT", bigger},
+      {"expanded", "(App)\\BIG.DA_", "BIG.DA_", lzc::Compress(bigger, 'T')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f(std::string("[CopyFile]\nFile1=") + c.entry + "\n");
+    f.medium.Write(c.mediumName, c.mediumBytes);
+    const std::string target = std::string(full) + "\\old" + std::to_string(GetTickCount()) + "\\";
+    ASSERT_TRUE(CreateDirectoryW(Wide(target).c_str(), nullptr));
+    ScratchFolder::WriteAt(target + "BIG.DAT", old);
+    tol::InstallChoices choices = f.Choices();
+    choices.targetFolder = target;
+    LogLines log;
+    f.globals.Log.Attach(&log);
+    ScriptedView view;
+    view.answers = {IDNO};
+    tol::InstallRun run(f.globals, view, choices);
+    run.Run();
+    EXPECT_EQ(run.FailureLog(), "<File> " + target + "BIG.DAT\r\n");
+    // The reason is the full disk, for the expansion too.
+    EXPECT_TRUE(log.HasPrefix("failed\tfile\t" + target + "BIG.DAT\t")) << "no failure line";
+    for (const auto& line : log.lines) {
+      if (line.rfind("failed\t", 0) == 0) {
+        EXPECT_TRUE(line.ends_with("(112)")) << line;
+      }
+    }
+    EXPECT_TRUE(ReadBytes(target + "BIG.DAT") == old) << "the old content is not whole";
+    EXPECT_FALSE(Recorded(run.Lists(), target + "BIG.DAT"));
+    std::vector<std::string> names = Listing(target);
+    std::erase(names, "UNSETUP.INI");  // the record, when there was room for it
+    EXPECT_EQ(names, std::vector<std::string>{"BIG.DAT"}) << "no part of the new file is left";
+    std::filesystem::remove_all(Wide(target));
+  }
+}
+
 TEST(InstallRun, UnattendedAsksNothingPausesNeverAndLogsEveryItem) {
   Fixture f("[MakeFolder]\nFolder1=(App)\\DATA\n[CopyFile]\nFile1=(App)\\DATA\\A.TXT\nFile2=(App)\\NODIR\\X.TXT\n"
             "File3=(App)\\README.TX_\nFile4=(App)\\NONE.TXT\nFile5=(App)\\E1.BAT\n[ExecuteFile]\nFile=(App)\\E1.BAT\n");
@@ -379,6 +508,37 @@ TEST(InstallRun, UnattendedAsksNothingPausesNeverAndLogsEveryItem) {
   EXPECT_TRUE(log.Has("skipped\topen\t" + t + "E1.BAT\tnot opened in an unattended run"));
   EXPECT_TRUE(log.Has("written\trecord\t" + t + "UNSETUP.INI"));
   EXPECT_EQ(f.globals.Log.FailedCount(), 1);
+}
+
+TEST(InstallRun, UnattendedSchedulesAFileInUseForTheRestart) {
+  Fixture f("[CopyFile]\nFile1=(App)\\PROG.DLL,/C\nFile2=(App)\\FREE.TXT\n");
+  f.medium.Write("PROG.DLL", "new");
+  f.medium.Write("FREE.TXT", "free");
+  const std::string t = f.target.File("");
+  f.target.Write("PROG.DLL", "old");
+  HANDLE lock = CreateFileW(Wide(t + "PROG.DLL").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  f.globals.Unattended = true;
+  LogLines log;
+  f.globals.Log.Attach(&log);
+  ScriptedView view;
+  tol::InstallRun run(f.globals, view, f.Choices());
+  run.Run();
+  CloseHandle(lock);
+  const std::string waiting = toltest::PendingReplacementOf(t + "PROG.DLL");
+  std::string waitingBytes = waiting.empty() ? std::string() : ReadBytes(waiting);
+  toltest::CancelPendingReplacement(t + "PROG.DLL");
+
+  EXPECT_TRUE(view.boxes.empty());
+  EXPECT_EQ(run.FailureLog(), "");
+  EXPECT_TRUE(run.RestartNeeded());
+  EXPECT_TRUE(log.Has("scheduled\tfile\t" + t + "PROG.DLL\treplaced at the next restart"));
+  EXPECT_TRUE(log.Has("copied\tfile\t" + t + "FREE.TXT"));
+  EXPECT_EQ(run.Lists().DeleteFileList[1], t + "PROG.DLL,/C") << "what the restart writes is the run's";
+  EXPECT_EQ(ReadBytes(t + "PROG.DLL"), "old");
+  ASSERT_FALSE(waiting.empty()) << "no rename pending for the restart";
+  EXPECT_EQ(_stricmp(tol::FolderPart(waiting).c_str(), tol::FolderPart(t + "PROG.DLL").c_str()), 0) << waiting;
+  EXPECT_EQ(waitingBytes, "new");
 }
 
 TEST(InstallRun, UnattendedTargetFolderThatCannotBeMade) {

@@ -1,0 +1,72 @@
+// The renames that the system carries out at the next restart, for tests that schedule
+// one and take it away again.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "wide.h"
+
+namespace toltest {
+
+inline constexpr wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+inline constexpr wchar_t kPendingRenames[] = L"PendingFileRenameOperations";
+
+// The value's strings in pairs of from and to ("\??\" paths; a to of "!" replaces).
+inline std::vector<std::wstring> PendingRenames() {
+  std::vector<std::wstring> entries;
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return entries;
+  DWORD size = 0;
+  std::wstring data;
+  if (RegQueryValueExW(key, kPendingRenames, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+    data.resize(size / sizeof(wchar_t));
+    RegQueryValueExW(key, kPendingRenames, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size);
+  }
+  RegCloseKey(key);
+  // The to of a deletion is empty, so only the final extra null ends the list.
+  if (data.size() >= 2 && data.back() == L'\0' && data[data.size() - 2] == L'\0') data.pop_back();
+  for (std::size_t start = 0, end; start < data.size(); start = end + 1) {
+    end = data.find(L'\0', start);
+    if (end == std::wstring::npos) end = data.size();
+    entries.push_back(data.substr(start, end - start));
+  }
+  return entries;
+}
+
+// The file that waits to replace destination at the next restart; "" when none does.
+inline std::string PendingReplacementOf(const std::string& destination) {
+  std::vector<std::wstring> entries = PendingRenames();
+  for (std::size_t i = 0; i + 1 < entries.size(); i += 2)
+    if (_wcsicmp(entries[i + 1].c_str(), (L"!\\??\\" + Wide(destination)).c_str()) == 0 &&
+        entries[i].rfind(L"\\??\\", 0) == 0)
+      return Narrow(entries[i].substr(4));
+  return {};
+}
+
+// Takes the pending replacement of destination away, and the file that waited for it.
+inline void CancelPendingReplacement(const std::string& destination) {
+  std::vector<std::wstring> entries = PendingRenames();
+  std::wstring kept;
+  for (std::size_t i = 0; i + 1 < entries.size(); i += 2) {
+    if (_wcsicmp(entries[i + 1].c_str(), (L"!\\??\\" + Wide(destination)).c_str()) == 0) {
+      DeleteFileW(entries[i].substr(4).c_str());
+      continue;
+    }
+    kept += entries[i] + L'\0' + entries[i + 1] + L'\0';
+  }
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  if (kept.empty()) {
+    RegDeleteValueW(key, kPendingRenames);
+  } else {
+    kept += L'\0';
+    RegSetValueExW(key, kPendingRenames, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
+                   static_cast<DWORD>(kept.size() * sizeof(wchar_t)));
+  }
+  RegCloseKey(key);
+}
+
+}  // namespace toltest
