@@ -69,4 +69,37 @@ inline void CancelPendingReplacement(const std::string& destination) {
   RegCloseKey(key);
 }
 
+// Whether path waits to be deleted at the next restart (a final "\\" does not count).
+inline bool PendingRemoval(const std::string& path) {
+  auto bare = [](std::wstring p) {
+    while (!p.empty() && p.back() == L'\\') p.pop_back();
+    return p;
+  };
+  std::vector<std::wstring> entries = PendingRenames();
+  for (std::size_t i = 0; i + 1 < entries.size(); i += 2)
+    if (entries[i + 1].empty() && _wcsicmp(bare(entries[i]).c_str(), bare(L"\\??\\" + Wide(path)).c_str()) == 0)
+      return true;
+  return false;
+}
+
+// Takes away every pending removal of a path that starts with prefix.
+inline void CancelPendingRemovals(const std::string& prefix) {
+  const std::wstring start = L"\\??\\" + Wide(prefix);
+  std::vector<std::wstring> entries = PendingRenames();
+  std::wstring kept;
+  for (std::size_t i = 0; i + 1 < entries.size(); i += 2)
+    if (!(entries[i + 1].empty() && _wcsnicmp(entries[i].c_str(), start.c_str(), start.size()) == 0))
+      kept += entries[i] + L'\0' + entries[i + 1] + L'\0';
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  if (kept.empty()) {
+    RegDeleteValueW(key, kPendingRenames);
+  } else {
+    kept += L'\0';
+    RegSetValueExW(key, kPendingRenames, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
+                   static_cast<DWORD>(kept.size() * sizeof(wchar_t)));
+  }
+  RegCloseKey(key);
+}
+
 }  // namespace toltest

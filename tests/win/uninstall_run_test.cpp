@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "common/testfiles.h"
+#include "pending_renames.h"
 #include "setup/uninstall/uninstall_run_win.h"
 #include "system_probe.h"
 #include "wide.h"
@@ -217,37 +218,6 @@ TEST(UninstallRun, UnattendedKeepsFilesToBeConfirmedAndAsksNothing) {
   EXPECT_EQ(g.Log.Scheduled(), 0);
 }
 
-// The rename operations that wait for the next restart (source paths without their "\??\").
-std::vector<std::string> PendingRemovals() {
-  const wchar_t* key = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-  DWORD size = 0;
-  std::vector<std::string> paths;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, key, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, nullptr,
-                   &size) != ERROR_SUCCESS)
-    return paths;
-  std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
-  RegGetValueW(HKEY_LOCAL_MACHINE, key, L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr, data.data(), &size);
-  // Pairs of a source and a target ("" for a removal), each ending with a NUL.
-  const std::size_t end = size / sizeof(wchar_t);
-  for (std::size_t at = 0; at < end && data[at]; at += wcslen(data.c_str() + at) + 1) {
-    std::string path = toltest::Narrow(data.c_str() + at);
-    at += wcslen(data.c_str() + at) + 1;  // the target
-    if (path.rfind("\\??\\", 0) == 0) path = path.substr(4);
-    paths.push_back(path);
-  }
-  return paths;
-}
-
-bool Pending(const std::string& path) {
-  std::vector<std::string> all = PendingRemovals();
-  auto bare = [](std::string p) {
-    while (!p.empty() && p.back() == '\\') p.pop_back();
-    return p;
-  };
-  return std::any_of(all.begin(), all.end(),
-                     [&](const std::string& p) { return _stricmp(bare(p).c_str(), bare(path).c_str()) == 0; });
-}
-
 // A product whose program runs: its file goes at the next restart, and so do the folders
 // that will then be empty; everything else goes now.
 TEST(UninstallRun, FilesInUseGoAtTheNextRestart) {
@@ -277,8 +247,8 @@ TEST(UninstallRun, FilesInUseGoAtTheNextRestart) {
     EXPECT_EQ(run.FailureLog(), "") << "the run finishes; a restart completes it";
     EXPECT_TRUE(has("scheduled\tfolder\t" + t + "\tremoved at the next restart"));
     EXPECT_EQ(g.Log.Scheduled(), 3);
-    EXPECT_TRUE(Pending(program)) << ::testing::PrintToString(PendingRemovals());
-    EXPECT_TRUE(Pending(t + "BIN\\"));
+    EXPECT_TRUE(toltest::PendingRemoval(program));
+    EXPECT_TRUE(toltest::PendingRemoval(t + "BIN\\"));
     EXPECT_FALSE(Exists(t + "A.TXT"));
     EXPECT_FALSE(Exists(t + "UNSETUP.INI"));
     if (!unattended) {
@@ -287,13 +257,7 @@ TEST(UninstallRun, FilesInUseGoAtTheNextRestart) {
     }
   }
   CloseHandle(held);
-  // Leave no rename of ours for the next restart of the test system.
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_SET_VALUE,
-                    &key) == ERROR_SUCCESS) {
-    RegDeleteValueW(key, L"PendingFileRenameOperations");
-    RegCloseKey(key);
-  }
+  toltest::CancelPendingRemovals(t);  // nothing of ours for the next restart of the test system
 }
 
 // An uninstall broken off half way is run again from its entry: what is gone already
