@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <lzexpand.h>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +12,13 @@
 
 namespace tol {
 namespace {
+
+// Eight hexadecimal digits, without the formatted-output machinery of the C library.
+std::string Hex8(unsigned value) {
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i, value >>= 4) text[i] = "0123456789ABCDEF"[value & 15];
+  return text;
+}
 
 constexpr char kNotExpanded[] = "the compressed file could not be expanded";
 
@@ -111,9 +117,7 @@ class NewFile {
     static unsigned counter = 0;
     const unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      char name[16];
-      std::snprintf(name, sizeof name, "~%08X.TMP", seed + counter++);
-      path_ = folder + "\\" + name;
+      path_ = folder + "\\~" + Hex8(seed + counter++) + ".TMP";
       file_.Reset(CreateFileW(Wide(path_).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
       if (file_.Valid()) return 0;
