@@ -1,25 +1,39 @@
 #!/usr/bin/env bash
-# Builds the shipped programs in their release form (preset win64-release), prints their
+# Builds the shipped programs in their release form (preset win64-release): setup.exe and
+# startnote.exe, and the publisher tools setupcheck.exe and setupmedium.exe. Prints their
 # sizes, checks that they import only Windows' own DLLs, and fails when setup.exe is larger
-# than 256 KB: it travels on every distribution medium.
+# than 256 KB (it travels on every distribution medium) or a tool is larger than 1.5 MB
+# (the static C++ library's file system support brings its streams and locales, about
+# 0.8 MB, into each tool).
+# Environment: TOL_RELEASE_BUILD  build folder to use instead of build/win64-release
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-limit=262144
+setup_limit=262144
+tool_limit=1572864
 
-cmake --preset win64-release >/dev/null
-cmake --build --preset win64-release --target setup startnote
-setup=build/win64-release/setup/setup.exe
-startnote=build/win64-release/startnote/startnote.exe
-scripts/check-imports.sh x86_64-w64-mingw32-objdump "$setup" "$startnote"
+build=${TOL_RELEASE_BUILD:-build/win64-release}
+cmake --preset win64-release -B "$build" >/dev/null
+cmake --build "$build" -j2 --target setup startnote setupcheck setupmedium
+setup=$build/setup/setup.exe
+startnote=$build/startnote/startnote.exe
+setupcheck=$build/tools/check/setupcheck.exe
+setupmedium=$build/tools/medium/setupmedium.exe
+scripts/check-imports.sh x86_64-w64-mingw32-objdump "$setup" "$startnote" "$setupcheck" "$setupmedium"
 
 status=0
-for exe in "$setup" "$startnote"; do
+for exe in "$setup" "$startnote" "$setupcheck" "$setupmedium"; do
   echo "$(basename "$exe"): $(stat -c %s "$exe") bytes"
 done
-size=$(stat -c %s "$setup")
-if [ "$size" -gt "$limit" ]; then
-  echo "FAIL setup.exe is $size bytes, over the limit of $limit"
-  status=1
-fi
+over() {  # over <program> <limit>
+  local size
+  size=$(stat -c %s "$1")
+  if [ "$size" -gt "$2" ]; then
+    echo "FAIL $(basename "$1") is $size bytes, over the limit of $2"
+    status=1
+  fi
+}
+over "$setup" $setup_limit
+over "$setupcheck" $tool_limit
+over "$setupmedium" $tool_limit
 exit $status

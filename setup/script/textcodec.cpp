@@ -1,13 +1,13 @@
 #include "textcodec.h"
 
+#include "cp932.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
 
 namespace tol {
 namespace {
-
-#include "cp932_table.inc"
 
 constexpr bool IsTrailByte(unsigned char b) {
   return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
@@ -19,12 +19,13 @@ constexpr unsigned char TrailFromIndex(int i) {
   return static_cast<unsigned char>(i < 0x3F ? i + 0x40 : i + 0x41);
 }
 
-// Row of kCp932Double for each lead byte, or -1.
+// Row of the two-byte table for each lead byte, or -1.
 const std::array<int, 256>& LeadRows() {
   static const std::array<int, 256> rows = [] {
     std::array<int, 256> r{};
     r.fill(-1);
-    for (std::size_t i = 0; i < sizeof kCp932Leads; ++i) r[kCp932Leads[i]] = static_cast<int>(i);
+    const Cp932Mapping& m = Cp932();
+    for (std::size_t i = 0; i < m.leadCount; ++i) r[m.leads[i]] = static_cast<int>(i);
     return r;
   }();
   return rows;
@@ -38,17 +39,18 @@ const std::uint16_t* ReverseTable() {
   static const std::unique_ptr<std::uint16_t[]> table = [] {
     auto t = std::make_unique<std::uint16_t[]>(0x10000);
     for (unsigned b = 0; b < 0x80; ++b) t[b] = static_cast<std::uint16_t>(b);
+    const Cp932Mapping& m = Cp932();
     for (unsigned i = 0; i < 128; ++i) {
-      char16_t u = kCp932Single[i];
+      char16_t u = m.single[i];
       if (u != 0 && t[u] == 0) t[u] = static_cast<std::uint16_t>(0x80 + i);
     }
     for (int pass = 0; pass < 2; ++pass) {
-      for (std::size_t row = 0; row < sizeof kCp932Leads; ++row) {
-        unsigned lead = kCp932Leads[row];
+      for (std::size_t row = 0; row < m.leadCount; ++row) {
+        unsigned lead = m.leads[row];
         bool necIbm = lead == 0xED || lead == 0xEE;
         if (necIbm != (pass == 1)) continue;
         for (int col = 0; col < 188; ++col) {
-          char16_t u = kCp932Double[row][col];
+          char16_t u = m.pairs[row][col];
           if (u != 0 && t[u] == 0) t[u] = static_cast<std::uint16_t>((lead << 8) | TrailFromIndex(col));
         }
       }
@@ -167,10 +169,10 @@ std::string ShiftJisToUtf8(std::string_view s, bool* clean) {
     auto b = static_cast<unsigned char>(s[pos]);
     char32_t u;
     if (ShiftJisCharLength(s, pos) == 2) {
-      u = kCp932Double[LeadRows()[b]][TrailIndex(static_cast<unsigned char>(s[pos + 1]))];
+      u = Cp932().pairs[LeadRows()[b]][TrailIndex(static_cast<unsigned char>(s[pos + 1]))];
       pos += 2;
     } else {
-      u = b < 0x80 ? b : kCp932Single[b - 0x80];
+      u = b < 0x80 ? b : Cp932().single[b - 0x80];
       pos += 1;
     }
     if (u == 0 && b != 0) {

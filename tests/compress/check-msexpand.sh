@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The compressor's output expands byte for byte with Debian's msexpand (a program nobody
-# here wrote), for empty, tiny, incompressible and large files; and its errors are clear.
+# here wrote), for empty, tiny, incompressible and large files, one or several in a call;
+# and its errors are clear.
 # The Windows tests expand its output with the platform's LZ functions, 100 MB included.
 # Usage: check-msexpand.sh <setupcompress>
 set -euo pipefail
@@ -33,4 +34,22 @@ if "$tool" "$work/TINY.TXT" 2>"$work/err"; then fail "overwrote an existing outp
 grep -q "exists already" "$work/err" || fail "no clear message for an existing output"
 if "$tool" "$work/NONE.TXT" 2>"$work/err"; then fail "accepted a missing input"; fi
 grep -q "cannot read" "$work/err" || fail "no clear message for a missing input"
+
+# Several files in one call: one that fails is told, the others are still compressed.
+mkdir "$work/many"
+printf 'first\r\n' > "$work/many/ONE.TXT"
+printf 'third' > "$work/many/THREE.DAT"
+status=0
+"$tool" "$work/many/ONE.TXT" "$work/many/MISSING.TXT" "$work/many/THREE.DAT" >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] || fail "several files, one missing: exit $status, not 1"
+grep -q "cannot read .*MISSING.TXT" "$work/err" || fail "the missing file is not named"
+for name in ONE.TXT THREE.DAT; do
+  msexpand < "$work/many/${name%?}_" | cmp -s - "$work/many/$name" || fail "$name of several not compressed"
+done
+# Two files that exist are two inputs; a second name that does not exist is the output.
+rm "$work/many/ONE.TX_" "$work/many/THREE.DA_"
+"$tool" "$work/many/ONE.TXT" "$work/many/THREE.DAT" >/dev/null || fail "two files"
+[ -f "$work/many/ONE.TX_" ] && [ -f "$work/many/THREE.DA_" ] || fail "two files not both compressed"
+"$tool" "$work/many/ONE.TXT" "$work/many/packed" >/dev/null || fail "a file and its output"
+msexpand < "$work/many/packed" | cmp -s - "$work/many/ONE.TXT" || fail "the output named is not the file compressed"
 echo "compressor checked"

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "setup/script/cp932.h"
 #include "setup/script/mapstring.h"
 #include "setup/script/textcodec.h"
 #include "wide.h"
@@ -48,6 +49,20 @@ TEST(PlatformTables, ShiftJisDecodingMatchesThePlatform) {
     }
   }
   EXPECT_GT(compared, 7000);
+}
+
+// The generated table that the other builds carry is the platform's, entry for entry.
+TEST(PlatformTables, GeneratedShiftJisTableIsThePlatforms) {
+  const tol::Cp932Mapping& generated = tol::GeneratedCp932();
+  const tol::Cp932Mapping& platform = tol::Cp932();
+  ASSERT_EQ(generated.leadCount, platform.leadCount);
+  EXPECT_EQ(generated.leadCount, 60u);
+  for (std::size_t i = 0; i < generated.leadCount; ++i) EXPECT_EQ(generated.leads[i], platform.leads[i]) << i;
+  for (int b = 0; b < 128; ++b) EXPECT_EQ(generated.single[b], platform.single[b]) << "byte " << 0x80 + b;
+  int differing = 0;
+  for (std::size_t row = 0; row < generated.leadCount; ++row)
+    for (int col = 0; col < 188; ++col) differing += generated.pairs[row][col] != platform.pairs[row][col];
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(PlatformTables, ShiftJisEncodingMatchesThePlatform) {

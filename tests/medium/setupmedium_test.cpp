@@ -1,0 +1,166 @@
+// The medium maker's planning: which files of a product folder go on the medium, the
+// problems it names with the script's lines, the originals of compressed names, and the
+// output folders it refuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "common/testfiles.h"
+#include "tools/check/medium.h"
+#include "tools/medium/messages.h"
+#include "tools/medium/plan.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using medium::OutputUse;
+using toltest::PathFromUtf8;
+using toltest::ScratchFolder;
+using toltest::ShiftJisLines;
+
+// The plan's medium files as "name<-source" (compressed: "name<=source"), in order.
+std::vector<std::string> Listed(const medium::Plan& plan) {
+  std::vector<std::string> out;
+  for (const auto& f : plan.files)
+    out.push_back(check::Utf8Path(f.to) + (f.compress ? "<=" : "<-") + check::Utf8Path(f.from.filename()));
+  return out;
+}
+
+TEST(SetupMedium, PlansTheScriptTheReadmeAndEachSourceOnce) {
+  ScratchFolder dir;
+  dir.Write("setup.ini", ShiftJisLines("[Readme]\nFile=DOC\\読んでね.TXT\n"
+                                       "[CopyFile]\nFile1=(App)\\PROG.EXE,/F\nFile2=(App)\\manual.tx_\n"
+                                       "File3=(App)\\DATA\\prog.exe\nFile5=(App)\\SETUP.EXE\nFile7=(App)\\DATA\\表.DAT\n"));
+  fs::create_directory(PathFromUtf8(dir.File("DOC")));
+  for (const char* name : {"DOC/読んでね.TXT", "Prog.exe", "MANUAL.TXT", "MANUAL.TX_", "表.DAT", "EXTRA.TXT"})
+    dir.Write(name, "x");
+  medium::Plan plan = medium::PlanMedium(dir.File(""));
+  ASSERT_EQ(plan.product.fatal, check::Fatal::None);
+  EXPECT_TRUE(plan.problems.empty());
+  // The script under its own name; a file named twice once; SETUP.EXE is the setup
+  // program, not a product file; the original compressed into the script's name.
+  EXPECT_EQ(Listed(plan), (std::vector<std::string>{"SETUP.INI<-setup.ini", "DOC/読んでね.TXT<-読んでね.TXT",
+                                                    "Prog.exe<-Prog.exe", "manual.tx_<=MANUAL.TXT",
+                                                    "表.DAT<-表.DAT"}));
+}
+
+TEST(SetupMedium, FolderTreesGoOnTheMediumWithTheirStructure) {
+  ScratchFolder dir;
+  dir.Write("SETUP.INI", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\Plugins,/L\nFolder2=(App)\\missing\n"));
+  for (const char* name : {"plugins/a/qt.conf", "plugins/b/qt.conf", "plugins/b/c/LIB.DL_", "OTHER.TXT"}) {
+    fs::create_directories(PathFromUtf8(dir.File(name)).parent_path());
+    dir.Write(name, "x");
+  }
+  medium::Plan plan = medium::PlanMedium(dir.File(""));
+  ASSERT_EQ(plan.product.fatal, check::Fatal::None);
+  // The folder's own names, the compressed file as it is.
+  EXPECT_EQ(Listed(plan), (std::vector<std::string>{"SETUP.INI<-SETUP.INI", "plugins/a/qt.conf<-qt.conf",
+                                                    "plugins/b/qt.conf<-qt.conf", "plugins/b/c/LIB.DL_<-LIB.DL_"}));
+  ASSERT_EQ(plan.problems.size(), 1u);
+  EXPECT_EQ(plan.problems[0].code, "tree-missing");
+  EXPECT_EQ(plan.problems[0].line, 3);
+  EXPECT_NE(medium::ProblemMessage(plan.problems[0], check::Lang::En).find("missing"), std::string::npos);
+}
+
+TEST(SetupMedium, ProblemsNameTheEntryOnItsLine) {
+  struct Case {
+    const char* what;
+    const char* script;
+    std::vector<const char*> files;
+    const char* code;
+    int line;
+    const char* named;  // a text that the English message holds
+  };
+  const Case cases[] = {
+      {"source missing", "[CopyFile]\nFile1=(App)\\NONE.TXT\n", {}, "source-missing", 2, "NONE.TXT"},
+      {"a folder is no source", "[CopyFile]\nFile1=(App)\\SUB\n", {"SUB/x"}, "source-missing", 2, "SUB"},
+      {"no original", "[Title]\nSetup=T\n[CopyFile]\nFile4=(App)\\A.TX_\n", {"A.TX_", "A.TXTT"}, "original-missing", 4,
+       "A.TX?"},
+      {"two originals", "[CopyFile]\nFile1=(App)\\A.TX_\n", {"A.TXT", "a.txb"}, "original-ambiguous", 2,
+       "A.TXT, a.txb"},
+      {"last character not ASCII", "[CopyFile]\nFile1=(App)\\データ_\n", {"データ表"}, "original-name", 2, "データ表"},
+      {"read-me missing", "[Readme]\nFile=README.TXT\n", {}, "readme-missing", 2, "README.TXT"},
+      {"read-me outside", "[Readme]\nFile=..\\README.TXT\n", {}, "readme-outside", 2, "..\\README.TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder outer;
+    outer.Write("README.TXT", "beside the product folder");
+    fs::create_directory(PathFromUtf8(outer.File("product")));
+    const std::string product = outer.File("product");
+    ScratchFolder::WriteAt(product + "/SETUP.INI", ShiftJisLines(c.script));
+    for (const char* name : c.files) {
+      fs::create_directories(PathFromUtf8(product + "/" + name).parent_path());
+      ScratchFolder::WriteAt(product + "/" + name, "x");
+    }
+    medium::Plan plan = medium::PlanMedium(product);
+    ASSERT_EQ(plan.problems.size(), 1u);
+    EXPECT_EQ(plan.problems[0].code, c.code);
+    EXPECT_EQ(plan.problems[0].line, c.line);
+    EXPECT_NE(medium::ProblemMessage(plan.problems[0], check::Lang::En).find(c.named), std::string::npos);
+    EXPECT_FALSE(medium::ProblemMessage(plan.problems[0], check::Lang::Ja).empty());
+  }
+}
+
+TEST(SetupMedium, ProductFolderThatCannotBeRead) {
+  ScratchFolder dir;
+  EXPECT_EQ(medium::PlanMedium(dir.File("none")).product.fatal, check::Fatal::FolderMissing);
+  EXPECT_EQ(medium::PlanMedium(dir.File("")).product.fatal, check::Fatal::ScriptMissing);
+  dir.Write("SETUP.INI", " \r\n");
+  EXPECT_EQ(medium::PlanMedium(dir.File("")).product.fatal, check::Fatal::ScriptEmpty);
+}
+
+TEST(SetupMedium, OriginalsDifferInTheLastCharacterOnly) {
+  ScratchFolder dir;
+  for (const char* name : {"MANUAL.TXT", "manual.txb", "MANUAL.TX_", "MANUAL.TXTX", "MANUAL.T", "MANUAL.TXé", "OTHER.TXT"})
+    dir.Write(name, "x");
+  fs::create_directory(PathFromUtf8(dir.File("MANUAL.TXD")));
+  std::vector<std::string> names;
+  for (const auto& p : medium::OriginalsOf(PathFromUtf8(dir.File("")), "Manual.Tx_"))
+    names.push_back(check::Utf8Path(p.filename()));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"MANUAL.TXT", "MANUAL.TXé", "manual.txb"}));
+  EXPECT_TRUE(medium::OriginalsOf(PathFromUtf8(dir.File("")), "MANUAL.TXT").empty());
+}
+
+TEST(SetupMedium, OutputFolderIsJudgedAgainstTheProduct) {
+  ScratchFolder dir;
+  const std::string product = dir.File("Product");
+  fs::create_directories(PathFromUtf8(product + "/sub"));
+  fs::create_directory(PathFromUtf8(dir.File("empty")));
+  fs::create_directory(PathFromUtf8(dir.File("full")));
+  dir.Write("full/x", "x");
+  dir.Write("file", "x");
+  fs::create_directory_symlink(PathFromUtf8(product), PathFromUtf8(dir.File("link")));
+  const std::map<std::string, OutputUse> cases = {
+      {dir.File("new/deeper"), OutputUse::Fresh},
+      {dir.File("empty"), OutputUse::Empty},
+      {dir.File("full"), OutputUse::NotEmpty},
+      {dir.File("file"), OutputUse::NotFolder},
+      {product, OutputUse::IsProduct},
+      {product + "/", OutputUse::IsProduct},
+      {dir.File("PRODUCT"), OutputUse::IsProduct},  // Windows finds the same folder
+      {dir.File("link"), OutputUse::IsProduct},
+      {product + "/sub/../medium", OutputUse::InsideProduct},
+      {dir.File("link/medium"), OutputUse::InsideProduct},
+      {dir.File(""), OutputUse::HoldsProduct},
+  };
+  for (const auto& [output, use] : cases) {
+    SCOPED_TRACE(output);
+    EXPECT_EQ(medium::JudgeOutput(PathFromUtf8(product), PathFromUtf8(output)), use);
+  }
+}
+
+TEST(SetupMedium, ForceEmptiesTheFolderItself) {
+  ScratchFolder dir;
+  fs::create_directories(PathFromUtf8(dir.File("out/a/b")));
+  dir.Write("out/a/b/c", "x");
+  dir.Write("out/d", "x");
+  ASSERT_TRUE(medium::EmptyFolder(PathFromUtf8(dir.File("out"))));
+  EXPECT_TRUE(fs::is_directory(PathFromUtf8(dir.File("out"))));
+  EXPECT_TRUE(fs::is_empty(PathFromUtf8(dir.File("out"))));
+}
+
+}  // namespace

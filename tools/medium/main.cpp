@@ -1,0 +1,124 @@
+// setupmedium: puts a distribution medium together from a product folder and checks it.
+// Usage: setupmedium [--lang ja|en] [--setup <SETUP.EXE>] [--force] <product folder> <output folder>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "setup/script/fileio.h"
+#include "tools/check/check.h"
+#include "tools/check/medium.h"
+#include "tools/check/output.h"
+#include "tools/check/report.h"
+#include "tools/medium/messages.h"
+#include "tools/medium/plan.h"
+#include "tools/medium/program_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Fail(const std::string& message) {
+  check::WriteErr("setupmedium: " + message + "\n");
+  return 2;
+}
+
+int Run(const std::vector<std::string>& args) {
+  check::Lang lang = check::Lang::Ja;
+  bool help = false, bad = false, force = false, setupGiven = false;
+  std::string setup;
+  std::vector<std::string> paths;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string language;
+    if (a == "--help" || a == "-h") {
+      help = true;
+    } else if (a == "--force") {
+      force = true;
+    } else if (a == "--setup" && i + 1 < args.size()) {
+      setup = args[++i];
+      setupGiven = true;
+    } else if (a.starts_with("--setup=")) {
+      setup = a.substr(8);
+      setupGiven = true;
+    } else if (a == "--lang" && i + 1 < args.size()) {
+      language = args[++i];
+    } else if (a.starts_with("--lang=")) {
+      language = a.substr(7);
+    } else if (a.starts_with("-") && a != "-") {
+      bad = true;
+    } else {
+      paths.push_back(a);
+    }
+    if (a.starts_with("--lang")) {
+      if (language == "en") {
+        lang = check::Lang::En;
+      } else if (language == "ja") {
+        lang = check::Lang::Ja;
+      } else {
+        bad = true;
+      }
+    }
+  }
+  if (help) {
+    check::WriteOut(medium::UsageText(lang));
+    return 0;
+  }
+  if (bad || paths.size() != 2 || (setupGiven && setup.empty())) {
+    check::WriteErr(medium::UsageText(lang));
+    return 2;
+  }
+
+  medium::Plan plan = medium::PlanMedium(paths[0]);
+  if (plan.product.fatal != check::Fatal::None) return Fail(check::FatalMessage(plan.product.fatal, plan.product, lang));
+
+  const fs::path output = check::PathOf(paths[1]);
+  const medium::OutputUse use = medium::JudgeOutput(check::PathOf(plan.product.folder), output);
+  if (use != medium::OutputUse::Fresh && use != medium::OutputUse::Empty && !(use == medium::OutputUse::NotEmpty && force))
+    return Fail(medium::OutputMessage(use, paths[1], lang));
+
+  // The setup program is read before --force empties the output, which may hold it.
+  fs::path setupPath = check::PathOf(setup);
+  if (!setupGiven) {
+    const fs::path folder = medium::ProgramFolder();
+    auto found = check::MediumFolder(folder).FindFile("setup.exe");
+    setupPath = found ? *found : folder / "setup.exe";
+  }
+  std::string setupProgram;
+  if (!tol::ReadWholeFile(check::Utf8Path(setupPath), setupProgram))
+    return Fail(medium::NoSetupProgram(check::Utf8Path(setupPath), setupGiven, lang));
+
+  if (!plan.problems.empty()) {
+    check::WriteOut(medium::RenderProblems(plan, lang));
+    return 1;
+  }
+
+  std::error_code ec;
+  if (use == medium::OutputUse::NotEmpty && !medium::EmptyFolder(output)) return Fail(medium::CannotPrepare(paths[1], lang));
+  fs::create_directories(output, ec);
+  if (ec) return Fail(medium::CannotPrepare(paths[1], lang));
+  medium::WriteResult written = medium::WriteMedium(plan, setupProgram, output);
+  if (!written.ok) return Fail(medium::WriteFailure(written, lang));
+
+  check::CheckResult result = check::CheckMedium(paths[1]);
+  const std::string text = medium::RenderWritten(written, result.folder, lang) + check::RenderText(result, lang);
+  if (result.fatal != check::Fatal::None) {
+    check::WriteErr(text);
+  } else {
+    check::WriteOut(text);
+  }
+  return check::ExitCodeOf(result);
+}
+
+}  // namespace
+
+#ifdef _WIN32
+// On Windows the arguments come in UTF-16, whatever the system's code page.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(check::Utf8Path(fs::path(argv[i])));
+  return Run(args);
+}
+#else
+int main(int argc, char** argv) { return Run(std::vector<std::string>(argv, argv + argc)); }
+#endif

@@ -1,0 +1,172 @@
+#include "tools/medium/messages.h"
+
+#include <map>
+#include <string_view>
+
+#include "tools/check/messages.h"
+
+namespace medium {
+namespace {
+
+struct Texts {
+  const char* ja;
+  const char* en;
+};
+
+// Problems by code; "{0}", "{1}", … stand for the problem's arguments.
+const std::map<std::string_view, Texts>& Catalogue() {
+  static const std::map<std::string_view, Texts> texts = {
+      {"source-missing",
+       {"{0}: コピー元のファイル {1} が製品のフォルダ {2} にありません",
+        "{0}: the file {1} is not in the product folder {2}"}},
+      {"original-missing",
+       {"{0}: {1} は元のファイルを圧縮して作りますが、製品のフォルダに {2}（「?」は「_」以外の 1 文字）がありません",
+        "{0}: {1} is made by compressing its original, but the product folder holds no {2} (\"?\" standing for one "
+        "character other than \"_\")"}},
+      {"original-ambiguous",
+       {"{0}: {1} の元のファイルが一つに決まりません（{2}）。一つだけ残してください",
+        "{0}: more than one file could be the original of {1} ({2}); keep only one of them"}},
+      {"original-name",
+       {"{0}: {1} の最後の文字は ASCII ではないため、圧縮ファイルのヘッダに残せません。名前を変えてください",
+        "{0}: the last character of {1} is not ASCII and cannot be kept in the compressed file's header; rename "
+        "the file"}},
+      {"too-large",
+       {"{0}: {1} は 4 GB を超えるため圧縮できません", "{0}: {1} is larger than 4 GB, which the compressed form cannot tell"}},
+      {"readme-missing",
+       {"[Readme] File: 説明書 {0} が製品のフォルダ {1} にありません",
+        "[Readme] File: the read-me {0} is not in the product folder {1}"}},
+      {"readme-outside",
+       {"[Readme] File: 説明書 {0} は製品のフォルダの外にあるため、媒体に入れられません",
+        "[Readme] File: the read-me {0} lies outside the product folder and cannot go on the medium"}},
+  };
+  return texts;
+}
+
+std::string Fill(std::string_view text, const std::vector<std::string>& args) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}' && text[i + 1] >= '0' && text[i + 1] <= '9') {
+      std::size_t n = static_cast<std::size_t>(text[i + 1] - '0');
+      if (n < args.size()) out += args[n];
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string T(check::Lang lang, const std::string& ja, const std::string& en) { return lang == check::Lang::Ja ? ja : en; }
+
+}  // namespace
+
+std::string ProblemMessage(const check::Finding& problem, check::Lang lang) {
+  auto it = Catalogue().find(problem.code);
+  if (it == Catalogue().end()) return check::MessageOf(problem, lang);  // a finding of the checker's own
+  return Fill(lang == check::Lang::Ja ? it->second.ja : it->second.en, problem.args);
+}
+
+std::string RenderProblems(const Plan& plan, check::Lang lang) {
+  std::string out = T(lang, "製品のフォルダ: ", "product folder: ") + plan.product.folder + " (" +
+                    check::EncodingName(plan.product.encoding) + ")\n\n";
+  for (const auto& p : plan.problems) {
+    out += std::string("SETUP.INI") + (p.line > 0 ? ":" + std::to_string(p.line) : "") + ": " +
+           T(lang, "エラー", "error") + ": " + ProblemMessage(p, lang) + " [" + p.code + "]\n";
+  }
+  const std::string count = std::to_string(plan.problems.size());
+  out += "\n" + T(lang, "エラー " + count + " 件。媒体は作っていません",
+                  count + (plan.problems.size() == 1 ? " error" : " errors") + "; no medium was made") + "\n";
+  return out;
+}
+
+std::string OutputMessage(OutputUse use, const std::string& output, check::Lang lang) {
+  switch (use) {
+    case OutputUse::IsProduct:
+      return T(lang, "出力先 " + output + " は製品のフォルダそのものです。別のフォルダを指定してください",
+               "the output folder " + output + " is the product folder; name another folder");
+    case OutputUse::InsideProduct:
+      return T(lang, "出力先 " + output + " は製品のフォルダの中にあります。製品のフォルダの外を指定してください",
+               "the output folder " + output + " lies inside the product folder; name a folder outside it");
+    case OutputUse::HoldsProduct:
+      return T(lang, "出力先 " + output + " は製品のフォルダを含んでいます。別のフォルダを指定してください",
+               "the output folder " + output + " holds the product folder; name another folder");
+    case OutputUse::NotEmpty:
+      return T(lang, "出力先 " + output + " は空ではありません。中身を消して作り直すときは --force を付けてください",
+               "the output folder " + output + " exists and is not empty; --force empties it first");
+    case OutputUse::NotFolder:
+      return T(lang, "出力先 " + output + " はフォルダではありません", "the output " + output + " is not a folder");
+    case OutputUse::Fresh:
+    case OutputUse::Empty: break;
+  }
+  return {};
+}
+
+std::string RenderWritten(const WriteResult& result, const std::string& output, check::Lang lang) {
+  const std::string count = std::to_string(result.written.size());
+  std::string out = T(lang, "媒体を作りました: " + output + "（ファイル " + count + " 個）",
+                      "medium made in " + output + " (" + count + " files)") + "\n";
+  for (const auto& w : result.written) {
+    const std::string bytes = std::to_string(w.bytes);
+    if (w.from.empty()) {
+      out += "  " + w.name + T(lang, "（" + bytes + " バイト）", " (" + bytes + " bytes)") + "\n";
+    } else {
+      const std::string sizes = std::to_string(w.sourceBytes) + " -> " + bytes;
+      out += "  " + w.name + " <- " + w.from +
+             T(lang, " を圧縮（" + sizes + " バイト）", " compressed (" + sizes + " bytes)") + "\n";
+    }
+  }
+  return out + "\n";
+}
+
+std::string WriteFailure(const WriteResult& result, check::Lang lang) {
+  if (result.reading)
+    return T(lang, result.path + " を読めません。媒体は途中までしかできていません",
+             "cannot read " + result.path + "; the medium is incomplete");
+  return T(lang, result.path + " に書き込めません。媒体は途中までしかできていません",
+           "cannot write " + result.path + "; the medium is incomplete");
+}
+
+std::string NoSetupProgram(const std::string& tried, bool given, check::Lang lang) {
+  if (given)
+    return T(lang, "セットアッププログラム " + tried + " を読めません", "cannot read the setup program " + tried);
+  return T(lang, "セットアッププログラムがありません（" + tried + " を探しました）。--setup で SETUP.EXE を指定してください",
+           "no setup program (" + tried + " does not exist); name SETUP.EXE with --setup");
+}
+
+std::string CannotPrepare(const std::string& output, check::Lang lang) {
+  return T(lang, "出力先 " + output + " を作れないか、空にできません", "cannot make or empty the output folder " + output);
+}
+
+std::string UsageText(check::Lang lang) {
+  if (lang == check::Lang::Ja)
+    return "使い方: setupmedium [--lang ja|en] [--setup <SETUP.EXE>] [--force] <製品のフォルダ> <出力先のフォルダ>\n"
+           "\n"
+           "製品のフォルダの SETUP.INI を setup と同じように読み、SETUP.INI、説明書と [CopyFile] の項目が\n"
+           "指すファイルを出力先にコピーして配布媒体を作ります。名前が「_」で終わる項目は、「_」を 1 文字に\n"
+           "置き換えた名前の元のファイルを圧縮して作ります。SETUP.EXE を加えたあと、setupcheck と同じ検査を\n"
+           "して結果を表示します。\n"
+           "\n"
+           "  --lang ja|en     表示の言語（既定は ja）\n"
+           "  --setup <file>   媒体に入れるセットアッププログラム（既定はこのプログラムの隣の setup.exe）\n"
+           "  --force          空でない出力先の中身を消してから作る\n"
+           "  --help           この説明を表示する\n"
+           "\n"
+           "終了コード: 0 媒体ができて誤りなし（警告はあってよい）、1 誤りあり、2 製品のフォルダ・SETUP.INI・\n"
+           "セットアッププログラムを読めない、出力先を使えない、または書き込めない\n";
+  return "usage: setupmedium [--lang ja|en] [--setup <SETUP.EXE>] [--force] <product folder> <output folder>\n"
+         "\n"
+         "Reads the product folder's SETUP.INI as setup reads it and makes a distribution medium in the\n"
+         "output folder: SETUP.INI, the read-me and every file that the [CopyFile] entries name. An entry\n"
+         "whose name ends in \"_\" is made by compressing the original whose name has one character in\n"
+         "place of that \"_\". Then it adds SETUP.EXE and checks the medium as setupcheck does.\n"
+         "\n"
+         "  --lang ja|en     language of the output (default ja)\n"
+         "  --setup <file>   the setup program for the medium (default: setup.exe next to this program)\n"
+         "  --force          empty an output folder that is not empty first\n"
+         "  --help           show this text\n"
+         "\n"
+         "Exit code: 0 medium made without errors (warnings allowed), 1 errors, 2 the product folder, its\n"
+         "SETUP.INI or the setup program cannot be read, or the output folder cannot be used or written\n";
+}
+
+}  // namespace medium

@@ -1,0 +1,35 @@
+// setupmedium's texts, in Japanese and in English, in the form of setupcheck's.
+#pragma once
+
+#include <string>
+
+#include "tools/check/messages.h"
+#include "tools/medium/plan.h"
+
+namespace medium {
+
+// The message of a problem of the product folder.
+std::string ProblemMessage(const check::Finding& problem, check::Lang lang);
+
+// The problems, one line each with the script's line number, and their count.
+std::string RenderProblems(const Plan& plan, check::Lang lang);
+
+// Why the medium cannot be made in `output` ("" for a usable folder).
+std::string OutputMessage(OutputUse use, const std::string& output, check::Lang lang);
+
+// The files written, one line each.
+std::string RenderWritten(const WriteResult& result, const std::string& output, check::Lang lang);
+
+// Why writing stopped.
+std::string WriteFailure(const WriteResult& result, check::Lang lang);
+
+// No setup program: `tried` is where it was looked for.
+std::string NoSetupProgram(const std::string& tried, bool given, check::Lang lang);
+
+// The output folder could not be emptied or made.
+std::string CannotPrepare(const std::string& output, check::Lang lang);
+
+// The usage text of --help.
+std::string UsageText(check::Lang lang);
+
+}  // namespace medium
