@@ -14,9 +14,11 @@ char16_t Decode(const char* bytes, int length) {
 
 }  // namespace
 
+// Built on the heap at first use: as a static object it would take its size in the file.
 const Cp932Mapping& Cp932() {
-  static const Cp932Mapping mapping = [] {
-    Cp932Mapping m{};
+  static const Cp932Mapping& mapping = *[] {
+    auto* built = new Cp932Mapping{};
+    Cp932Mapping& m = *built;
     for (int b = 0x80; b <= 0xFF; ++b) {
       const char c = static_cast<char>(b);
       m.single[b - 0x80] = Decode(&c, 1);
@@ -37,7 +39,7 @@ const Cp932Mapping& Cp932() {
         row[col++] = Decode(pair, 2);
       }
     }
-    return m;
+    return built;
   }();
   return mapping;
 }
