@@ -12,6 +12,13 @@ namespace {
 
 constexpr wchar_t kApplicationClass[] = L"TolApplication";
 
+// Functions of newer Windows (10, version 1607 on), looked up so that the programs still
+// start on older ones.
+template <class Fn>
+Fn User32Function(const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
 LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_CLOSE) {
     // Closing the taskbar button closes the form the user works with: a modal form asks
@@ -46,6 +53,7 @@ void Application::Initialize() {
   wc.lpfnWndProc = ApplicationProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(1));
+  wc.hIconSm = SmallIcon();
   wc.lpszClassName = kApplicationClass;
   RegisterClassExW(&wc);
   // A window without size that carries the taskbar button and owns every form, so that
@@ -55,14 +63,33 @@ void Application::Initialize() {
                             WS_MINIMIZEBOX, x, y, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
 }
 
+HICON Application::SmallIcon() const {
+  // Its own image of the small size rather than the large one shrunk by the system.
+  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+}
+
 void Application::SetTitle(const std::string& title) { SetWindowTextW(window_, Wide(title).c_str()); }
 
 std::string Application::Title() const { return WindowTextOf(window_); }
 
-int Application::Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+int Application::DpiOf(HWND window) const {
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  const auto dpiForWindow = User32Function<DpiForWindow>("GetDpiForWindow");
+  UINT dpi = dpiForWindow && window ? dpiForWindow(window) : 0;
+  return dpi > 0 ? static_cast<int>(dpi) : dpi_;
+}
 
-HFONT Application::MakeFont(const FontSpec& spec) const {
-  return CreateFontW(-Scale(spec.pixelHeight), 0, 0, 0, FW_NORMAL, spec.italic, FALSE, FALSE, spec.charset,
+RECT Application::FrameRect(RECT client, DWORD style, DWORD exStyle, int dpi) const {
+  using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  const auto adjustForDpi = User32Function<AdjustForDpi>("AdjustWindowRectExForDpi");
+  if (!adjustForDpi || !adjustForDpi(&client, style, FALSE, exStyle, static_cast<UINT>(dpi)))
+    AdjustWindowRectEx(&client, style, FALSE, exStyle);
+  return client;
+}
+
+HFONT Application::MakeFont(const FontSpec& spec, int dpi) const {
+  return CreateFontW(-MulDiv(spec.pixelHeight, dpi, 96), 0, 0, 0, FW_NORMAL, spec.italic, FALSE, FALSE, spec.charset,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                      Wide(spec.face).c_str());
 }

@@ -41,10 +41,17 @@ class Application {
   Form* MainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
   Form* ActiveForm() const { return active_; }
 
-  // Pixels of a 96-DPI layout in device pixels.
-  int Scale(int pixels) const;
-  // A font of the layouts, at the display's size; the caller owns it.
-  HFONT MakeFont(const FontSpec& spec) const;
+  // The system's DPI: the primary display's when the program started.
+  int SystemDpi() const { return dpi_; }
+  // The DPI that a window is shown at: its display's where the system can tell it, else
+  // the system's.
+  int DpiOf(HWND window) const;
+  // The window rectangle around a client rectangle, with the frame at that DPI.
+  RECT FrameRect(RECT client, DWORD style, DWORD exStyle, int dpi) const;
+  // The program's icon (resource 1) in the system's small size; shared, not to be destroyed.
+  HICON SmallIcon() const;
+  // A font of the layouts at that DPI; the caller owns it.
+  HFONT MakeFont(const FontSpec& spec, int dpi) const;
 
   // Bookkeeping of the form library.
   void AddForm(Form* form);

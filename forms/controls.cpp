@@ -8,11 +8,12 @@
 namespace forms {
 Control::Control(Container& parent, const wchar_t* className, DWORD style, DWORD exStyle, const Bounds& bounds,
                  const std::string& text)
-    : form_(parent.OwnerForm()) {
-  const Application& app = Application::Get();
+    : form_(parent.OwnerForm()), bounds_(bounds) {
+  const Form& f = form_;
   hwnd_ = CreateWindowExW(exStyle, className, Wide(text).c_str(), style | WS_CHILD | WS_CLIPSIBLINGS,
-                          app.Scale(bounds.left), app.Scale(bounds.top), app.Scale(bounds.width),
-                          app.Scale(bounds.height), parent.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+                          f.Scale(bounds.left), f.Scale(bounds.top), f.Scale(bounds.width), f.Scale(bounds.height),
+                          parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(form_.NextControlId())),
+                          GetModuleHandleW(nullptr), nullptr);
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(form_.FontHandle()), FALSE);
   form_.Register(this);
   parent.TabOrder().push_back(this);
@@ -27,12 +28,16 @@ void Control::SetText(const std::string& text) { SetWindowTextW(hwnd_, Wide(text
 
 std::string Control::Text() const { return WindowTextOf(hwnd_); }
 
-void Control::SetEnabled(bool enabled) { EnableWindow(hwnd_, enabled); }
+void Control::SetEnabled(bool enabled) {
+  EnableWindow(hwnd_, enabled);
+  form_.ControlStateChanged();
+}
 bool Control::Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
 
 void Control::SetVisible(bool visible) {
   ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
   if (visible) InvalidateRect(hwnd_, nullptr, TRUE);
+  form_.ControlStateChanged();
 }
 
 // Visible as the control's own state, whatever its containers show.
@@ -41,8 +46,20 @@ bool Control::Visible() const { return (GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS
 void Control::SetFocus() { ::SetFocus(hwnd_); }
 
 void Control::SetFont(const FontSpec& spec) {
-  font_.Reset(Application::Get().MakeFont(spec));
+  fontSpec_ = spec;
+  font_.Reset(Application::Get().MakeFont(spec, form_.Dpi()));
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), TRUE);
+}
+
+void Control::ApplyDpi() {
+  if (fontSpec_) {
+    FontSpec spec = *fontSpec_;
+    SetFont(spec);
+  } else {
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(form_.FontHandle()), TRUE);
+  }
+  SetWindowPos(hwnd_, nullptr, form_.Scale(bounds_.left), form_.Scale(bounds_.top), form_.Scale(bounds_.width),
+               form_.Scale(bounds_.height), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Control::BringToFront() {
@@ -75,6 +92,11 @@ void Label::SetText(const std::string& text) {
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
+void Label::ApplyDpi() {
+  Control::ApplyDpi();
+  FitToText();
+}
+
 void Label::FitToText() {
   if (!autoSize_) return;
   std::wstring text = Wide(Text());
@@ -91,7 +113,7 @@ void Label::FitToText() {
 HBRUSH Label::ColorFor(HDC dc, UINT msg) {
   (void)msg;
   SetBkMode(dc, TRANSPARENT);
-  ::SetTextColor(dc, textColor_ == CLR_INVALID ? GetSysColor(COLOR_WINDOWTEXT) : textColor_);
+  ::SetTextColor(dc, textColor_ == CLR_INVALID ? form_.TextColor() : textColor_);
   SetBkColor(dc, form_.Color());
   return form_.BackgroundBrush();
 }
@@ -132,6 +154,7 @@ void CheckBox::Command(WORD code) {
 
 HBRUSH CheckBox::ColorFor(HDC dc, UINT msg) {
   (void)msg;
+  ::SetTextColor(dc, form_.TextColor());
   SetBkColor(dc, form_.Color());
   return form_.BackgroundBrush();
 }
@@ -172,6 +195,7 @@ LRESULT CALLBACK GroupBox::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
 
 HBRUSH GroupBox::ColorFor(HDC dc, UINT msg) {
   (void)msg;
+  ::SetTextColor(dc, form_.TextColor());
   SetBkColor(dc, form_.Color());
   return form_.BackgroundBrush();
 }
@@ -222,12 +246,38 @@ void ProgressBar::StepIt() { SendMessageW(hwnd_, PBM_STEPIT, 0, 0); }
 
 // --- Picture
 
-Picture::Picture(Container& parent, const Bounds& bounds, HICON icon)
-    : Control(parent, L"STATIC", WS_VISIBLE | SS_ICON | SS_REALSIZEIMAGE, 0, bounds, "") {
+Picture::Picture(Container& parent, const Bounds& bounds, int iconId, int iconSize)
+    : Control(parent, L"STATIC", WS_VISIBLE | SS_ICON | SS_REALSIZEIMAGE, 0, bounds, ""),
+      iconId_(iconId),
+      iconSize_(iconSize) {
+  LoadIcon();
+}
+
+Picture::~Picture() {
+  if (icon_) DestroyIcon(icon_);
+}
+
+void Picture::LoadIcon() {
+  int size = form_.Scale(iconSize_);
+  HICON icon = static_cast<HICON>(
+      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId_), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
   SendMessageW(hwnd_, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-  const Application& app = Application::Get();
-  SetWindowPos(hwnd_, nullptr, 0, 0, app.Scale(bounds.width), app.Scale(bounds.height),
+  if (icon_) DestroyIcon(icon_);
+  icon_ = icon;
+  // Setting the icon sizes the control to it; the layout's size holds.
+  SetWindowPos(hwnd_, nullptr, 0, 0, form_.Scale(bounds_.width), form_.Scale(bounds_.height),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Picture::ApplyDpi() {
+  Control::ApplyDpi();
+  LoadIcon();
+}
+
+HBRUSH Picture::ColorFor(HDC dc, UINT msg) {
+  (void)msg;
+  SetBkColor(dc, form_.Color());
+  return form_.BackgroundBrush();
 }
 
 }  // namespace forms

@@ -33,6 +33,8 @@ class Control {
   void SetFocus();
   // A font of the control's own instead of its form's.
   void SetFont(const FontSpec& spec);
+  // Places the control and sets its font again at its form's DPI.
+  virtual void ApplyDpi();
   void SetTextColor(COLORREF color) { textColor_ = color; }
   // Puts the control above its siblings.
   void BringToFront();
@@ -48,8 +50,10 @@ class Control {
           const std::string& text);
   Form& form_;
   HWND hwnd_ = nullptr;
+  Bounds bounds_;
+  std::optional<FontSpec> fontSpec_;
   Font font_;
-  COLORREF textColor_ = CLR_INVALID;
+  COLORREF textColor_ = CLR_INVALID;  // CLR_INVALID: the form's text colour
 };
 
 enum class Align { Left, Center };
@@ -67,6 +71,7 @@ class Label : public Control {
  public:
   Label(Container& parent, const Bounds& bounds, const std::string& text, const LabelStyle& style = {});
   void SetText(const std::string& text) override;
+  void ApplyDpi() override;
   HBRUSH ColorFor(HDC dc, UINT msg) override;
 
  private:
@@ -140,10 +145,21 @@ class ProgressBar : public Control {
   void StepIt();
 };
 
-// An icon at the top-left of the control, at its own size.
+// An icon of the program's resources at the top-left of the control, iconSize pixels
+// square at 96 DPI.
 class Picture : public Control {
  public:
-  Picture(Container& parent, const Bounds& bounds, HICON icon);
+  Picture(Container& parent, const Bounds& bounds, int iconId, int iconSize);
+  ~Picture() override;
+  void ApplyDpi() override;
+  HBRUSH ColorFor(HDC dc, UINT msg) override;
+
+ private:
+  // Loads the icon's image of the size at the form's DPI.
+  void LoadIcon();
+  int iconId_;
+  int iconSize_;
+  HICON icon_ = nullptr;
 };
 
 }  // namespace forms

@@ -23,6 +23,7 @@ void RegisterFormClass() {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(1));
+  wc.hIconSm = Application::Get().SmallIcon();
   wc.lpszClassName = kFormClass;
   RegisterClassExW(&wc);
   done = true;
@@ -69,40 +70,75 @@ Form::Form(const FormLayout& layout) : layout_(layout) {
   Application& app = Application::Get();
   app.Initialize();
   RegisterFormClass();
-  color_ = layout.color == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : layout.color;
-  brush_.Reset(CreateSolidBrush(color_));
-  font_.Reset(app.MakeFont(layout.font));
+  LoadColors();
 
-  DWORD style = WS_CLIPCHILDREN | WS_CAPTION;
-  DWORD exStyle = WS_EX_CONTROLPARENT;
+  style_ = WS_CLIPCHILDREN | WS_CAPTION;
+  exStyle_ = WS_EX_CONTROLPARENT;
   if (layout.border == BorderStyle::Dialog) {
-    style |= WS_DLGFRAME;
-    exStyle |= WS_EX_DLGMODALFRAME;
+    style_ |= WS_DLGFRAME;
+    exStyle_ |= WS_EX_DLGMODALFRAME;
   } else {
-    style |= WS_BORDER;
+    style_ |= WS_BORDER;
   }
   if (layout.systemMenu) {
-    style |= WS_SYSMENU;
-    if (layout.minimizeBox) style |= WS_MINIMIZEBOX;
-    if (layout.maximizeBox) style |= WS_MAXIMIZEBOX;
+    style_ |= WS_SYSMENU;
+    if (layout.minimizeBox) style_ |= WS_MINIMIZEBOX;
+    if (layout.maximizeBox) style_ |= WS_MAXIMIZEBOX;
   }
-  if (!layout.enabled) style |= WS_DISABLED;
+  DWORD style = style_ | (layout.enabled ? 0 : WS_DISABLED);
 
-  RECT r{0, 0, app.Scale(layout.clientWidth), app.Scale(layout.clientHeight)};
-  AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  dpi_ = app.SystemDpi();
+  RECT r = DesignedRect();
+  app.AddForm(this);
+  hwnd_ = CreateWindowExW(exStyle_, kFormClass, Wide(layout.caption).c_str(), style, r.left, r.top,
+                          r.right - r.left, r.bottom - r.top, app.Handle(), nullptr, GetModuleHandleW(nullptr),
+                          nullptr);
+  // The window may lie on a display of another DPI than the system's: lay it out there.
+  if (int dpi = app.DpiOf(hwnd_); dpi != dpi_) {
+    dpi_ = dpi;
+    r = DesignedRect();
+    SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  font_.Reset(app.MakeFont(layout.font, dpi_));
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form::StaticProc));
+}
+
+RECT Form::DesignedRect() const {
+  const Application& app = Application::Get();
+  RECT r = app.FrameRect({0, 0, Scale(layout_.clientWidth), Scale(layout_.clientHeight)}, style_, exStyle_, dpi_);
   int width = r.right - r.left, height = r.bottom - r.top;
-  int x = app.Scale(layout.left), y = app.Scale(layout.top);
-  if (layout.position == Position::ScreenCenter) {
+  int x = Scale(layout_.left), y = Scale(layout_.top);
+  if (layout_.position == Position::ScreenCenter) {
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     x = work.left + (work.right - work.left - width) / 2;
     y = work.top + (work.bottom - work.top - height) / 2;
   }
-  app.AddForm(this);
-  hwnd_ = CreateWindowExW(exStyle, kFormClass, Wide(layout.caption).c_str(), style, x, y, width, height,
-                          app.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
-  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form::StaticProc));
+  return {x, y, x + width, y + height};
+}
+
+// The design's own colour stays; the system colours follow the user's scheme (a high
+// contrast one, say), with the text colour that belongs to the background.
+void Form::LoadColors() {
+  if (layout_.color != CLR_INVALID) {
+    color_ = layout_.color;
+    int light = GetRValue(color_) * 299 + GetGValue(color_) * 587 + GetBValue(color_) * 114;
+    textColor_ = light >= 128000 ? RGB(0, 0, 0) : RGB(255, 255, 255);
+  } else {
+    color_ = GetSysColor(layout_.systemColor);
+    textColor_ = GetSysColor(layout_.systemColor == COLOR_WINDOW ? COLOR_WINDOWTEXT : COLOR_BTNTEXT);
+  }
+  brush_.Reset(CreateSolidBrush(color_));
+}
+
+void Form::ChangeDpi(int dpi) {
+  dpi_ = dpi;
+  // The controls take the new font before the old one goes.
+  Font old = std::move(font_);
+  font_.Reset(Application::Get().MakeFont(layout_.font, dpi_));
+  for (auto& [hwnd, control] : controls_) control->ApplyDpi();
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 Form::~Form() {
@@ -119,13 +155,35 @@ LRESULT CALLBACK Form::StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return form->WindowProc(msg, wp, lp);
 }
 
-int Form::Scale(int pixels) const { return Application::Get().Scale(pixels); }
-
 void Form::Register(Control* control) {
   controls_[control->Handle()] = control;
 }
 
-void Form::Unregister(Control* control) { controls_.erase(control->Handle()); }
+void Form::Unregister(Control* control) {
+  controls_.erase(control->Handle());
+  defaultButtons_.erase(std::remove(defaultButtons_.begin(), defaultButtons_.end(), control), defaultButtons_.end());
+}
+
+void Form::SetDefaultButtons(std::vector<Button*> buttons) {
+  defaultButtons_ = std::move(buttons);
+  ControlStateChanged();
+}
+
+Button* Form::DefaultButton() const {
+  for (auto it = defaultButtons_.rbegin(); it != defaultButtons_.rend(); ++it)
+    if ((*it)->Visible() && (*it)->Enabled()) return *it;
+  return nullptr;
+}
+
+// The default button shows as such (BS_DEFPUSHBUTTON), for the eye and for screen readers.
+void Form::ControlStateChanged() {
+  Button* current = DefaultButton();
+  for (Button* b : defaultButtons_) {
+    LONG_PTR style = GetWindowLongPtrW(b->Handle(), GWL_STYLE);
+    LONG_PTR type = b == current ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if ((style & BS_TYPEMASK) != type) SendMessageW(b->Handle(), BM_SETSTYLE, static_cast<WPARAM>(type), TRUE);
+  }
+}
 
 Control* Form::ControlOf(HWND hwnd) const {
   auto it = controls_.find(hwnd);
@@ -176,6 +234,21 @@ LRESULT Form::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       Close();
       return 0;
+    case DM_GETDEFID:
+      if (Button* b = DefaultButton()) return MAKELRESULT(GetDlgCtrlID(b->Handle()), DC_HASDEFID);
+      return 0;
+    case WM_DPICHANGED: {
+      ChangeDpi(HIWORD(wp));
+      const RECT* r = reinterpret_cast<const RECT*>(lp);
+      SetWindowPos(hwnd_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_SYSCOLORCHANGE:
+      LoadColors();
+      for (auto& [hwnd, control] : controls_) SendMessageW(hwnd, WM_SYSCOLORCHANGE, wp, lp);
+      RedrawWindow(hwnd_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+      break;
     default:
       break;
   }
@@ -303,21 +376,34 @@ bool Form::HandleKey(const MSG& msg) {
     return true;
   }
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
-    if (auto* button = dynamic_cast<Button*>(ControlOf(msg.hwnd))) {
-      button->Click();
-      return true;
-    }
-    return false;
+    auto* button = dynamic_cast<Button*>(ControlOf(msg.hwnd));
+    if (!button) button = DefaultButton();
+    if (!button) return false;
+    button->Click();
+    return true;
+  }
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+    EscapePressed();
+    return true;
   }
   if (msg.message == WM_SYSCHAR) {
     wchar_t key = static_cast<wchar_t>(std::towupper(static_cast<wchar_t>(msg.wParam)));
     for (auto& [hwnd, control] : controls_) {
-      auto* button = dynamic_cast<ButtonBase*>(control);
-      if (!button || !IsWindowVisible(hwnd) || !EnabledWithAncestors(hwnd)) continue;
+      if (!IsWindowVisible(hwnd) || !EnabledWithAncestors(hwnd)) continue;
       if (AccessKey(Wide(control->Text())) != key) continue;
-      button->SetFocus();
-      button->Click();
-      return true;
+      if (auto* button = dynamic_cast<ButtonBase*>(control)) {
+        button->SetFocus();
+        button->Click();
+        return true;
+      }
+      // A frame's letter leads to the first control inside it that takes the focus.
+      if (auto* group = dynamic_cast<GroupBox*>(control)) {
+        std::vector<Control*> stops;
+        CollectTabStops(*group, stops);
+        if (stops.empty()) continue;
+        stops.front()->SetFocus();
+        return true;
+      }
     }
   }
   return false;

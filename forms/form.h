@@ -11,6 +11,7 @@
 
 namespace forms {
 
+class Button;
 class Control;
 class Form;
 
@@ -44,7 +45,8 @@ struct FormLayout {
   bool systemMenu = true;
   bool minimizeBox = false;
   bool maximizeBox = false;
-  COLORREF color = CLR_INVALID;  // CLR_INVALID: the system's face colour
+  COLORREF color = CLR_INVALID;     // a colour of the design; CLR_INVALID: the system colour below
+  int systemColor = COLOR_BTNFACE;  // COLOR_BTNFACE or COLOR_WINDOW, its text in the matching colour
   Position position = Position::ScreenCenter;
   WindowState state = WindowState::Normal;
   FontSpec font;
@@ -79,9 +81,20 @@ class Form : public Container {
   bool Visible() const;
 
   COLORREF Color() const { return color_; }
+  // The colour of text on the form's background.
+  COLORREF TextColor() const { return textColor_; }
   HBRUSH BackgroundBrush() const { return brush_.Get(); }
   HFONT FontHandle() const { return font_.Get(); }
-  int Scale(int pixels) const;
+  // The DPI the form is laid out at: its display's.
+  int Dpi() const { return dpi_; }
+  // Pixels of a 96-DPI layout at the form's DPI.
+  int Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+
+  // The buttons that Enter clicks, lowest first where they lie on each other: the default
+  // button is the topmost of them that is shown and enabled. Enter clicks it unless the
+  // focus is on another push button.
+  void SetDefaultButtons(std::vector<Button*> buttons);
+  Button* DefaultButton() const;
 
   // Puts the keyboard focus on the first control of the keyboard order that takes it.
   void FocusFirstControl();
@@ -92,11 +105,16 @@ class Form : public Container {
   // Control bookkeeping.
   void Register(Control* control);
   void Unregister(Control* control);
+  int NextControlId() { return nextId_++; }
+  // A control was shown, hidden, enabled or disabled.
+  void ControlStateChanged();
 
  protected:
-  // Events: activation as the application's active form, and the close query.
+  // Events: activation as the application's active form, the close query, and Esc
+  // (nothing unless the form says what it does).
   virtual void FormActivate() {}
   virtual void FormCloseQuery(bool& CanClose) { (void)CanClose; }
+  virtual void EscapePressed() {}
   virtual LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp);
 
  private:
@@ -107,15 +125,24 @@ class Form : public Container {
   Control* ControlOf(HWND hwnd) const;
   void CollectTabStops(Container& container, std::vector<Control*>& out) const;
   LRESULT ForwardedMessage(UINT msg, WPARAM wp, LPARAM lp, bool& handled);
+  // The window's rectangle for the layout at the form's DPI.
+  RECT DesignedRect() const;
+  void LoadColors();
+  // Lays the form out again at a new DPI: its fonts, and each control's place and font.
+  void ChangeDpi(int dpi);
 
   HWND hwnd_ = nullptr;
   FormLayout layout_;
-  COLORREF color_;
+  DWORD style_ = 0, exStyle_ = 0;
+  int dpi_ = 96;
+  COLORREF color_ = 0, textColor_ = 0;
   Brush brush_;
   Font font_;
   int modalResult_ = mrNone;
   bool modal_ = false;
   std::map<HWND, Control*> controls_;
+  std::vector<Button*> defaultButtons_;
+  int nextId_ = 100;
 };
 
 }  // namespace forms

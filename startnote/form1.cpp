@@ -1,6 +1,5 @@
 #include "startnote/form1.h"
 
-#include "forms/application.h"
 #include "startnote/config.h"
 
 namespace {
@@ -14,7 +13,7 @@ forms::FormLayout Form1Layout() {
   layout.clientHeight = 123;
   layout.border = forms::BorderStyle::Dialog;
   layout.systemMenu = false;
-  layout.color = RGB(255, 255, 255);
+  layout.systemColor = COLOR_WINDOW;  // white in the usual scheme, and the user's in any other
   layout.position = forms::Position::ScreenCenter;
   layout.font = {kPGothic, 12, false, SHIFTJIS_CHARSET};
   return layout;
@@ -27,11 +26,7 @@ forms::LabelStyle LabelLook() {
   return style;
 }
 
-HICON ProductIcon() {
-  int size = forms::Application::Get().Scale(32);
-  return static_cast<HICON>(
-      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-}
+constexpr int kProductIcon = 1;  // the program's own icon
 
 }  // namespace
 
@@ -42,12 +37,13 @@ std::string StartNoteLabel1(const std::string& productName) {
 
 TForm1::TForm1()
     : Form(Form1Layout()),
-      Image1(*this, {8, 40, 40, 40}, ProductIcon()),
+      Image1(*this, {8, 40, 40, 40}, kProductIcon, 32),
       Label1(*this, {48, 56, 390, 16}, StartNoteLabel1(STARTNOTE_PRODUCT_NAME), LabelLook()),
       // Both blanks are ideographic spaces.
       Label2(*this, {56, 16, 307, 16}, "デスクトップ\u3000または\u3000セットアップ・ホルダーの", LabelLook()),
       Button1(*this, {192, 88, 75, 25}, "終了") {
   SetTabOrder({&Button1});
+  SetDefaultButtons({&Button1});
   Button1.OnClick = [this] { Button1Click(); };
 }
 

@@ -180,6 +180,12 @@ void TfrmMain::FormCloseQuery(bool& CanClose) {
   FinishAndClose();
 }
 
+// Esc closes the window as the user may close it now: with the close question while End is
+// enabled; while the window initialises or a run works, nothing can close it, nor does Esc.
+void TfrmMain::EscapePressed() {
+  if (btnEnd.Enabled()) Close();
+}
+
 void TfrmMain::ShowErrorLog(const std::string& Caption, const std::string& LogText) {
   txtReadme.SetText("");
   txtReadme.SetText(LogText);

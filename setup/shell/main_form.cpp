@@ -35,16 +35,16 @@ TfrmMain::TfrmMain(TfrmBack& frmBack)
       fraStatus(grpMessage, {8, 40, 457, 41}, "コピー進行状況"),
       prgStatus(fraStatus, {8, 16, 401, 17}, 0, 100, 5),
       lblStatus(fraStatus, {416, 16, 32, 17}, "0%", StatusLook()),
-      grpSetupFolder(*this, {8, 104, 473, 49}, "セットアップフォルダ"),
+      grpSetupFolder(*this, {8, 104, 473, 49}, "セットアップフォルダ(&F)"),
       txtFolder(grpSetupFolder, {8, 16, 401, 24}),
       btnRefer(grpSetupFolder, {416, 16, 49, 25}, "参照(&R)"),
       grpOption(*this, {8, 160, 473, 113}, "セットアップオプション"),
-      chkOverWrite(grpOption, {8, 16, 457, 17}, "自動的に上書きする．", true),
+      chkOverWrite(grpOption, {8, 16, 457, 17}, "自動的に上書きする．(&O)", true),
       fraShortCut(grpOption, {8, 40, 457, 65}, "ショートカットの作成"),
-      chkSCutDesktop(fraShortCut, {8, 16, 217, 17}, "「デスクトップ」へ作成する．", true),
-      chkSCutStartMenu(fraShortCut, {232, 16, 217, 17}, "「スタートメニュー」へ作成する．", true),
-      chkSCutStartUp(fraShortCut, {8, 40, 217, 17}, "「スタートアップ」へ作成する．", true),
-      chkSCutSendTo(fraShortCut, {232, 40, 217, 17}, "「送る」へ作成する．", true),
+      chkSCutDesktop(fraShortCut, {8, 16, 217, 17}, "「デスクトップ」へ作成する．(&D)", true),
+      chkSCutStartMenu(fraShortCut, {232, 16, 217, 17}, "「スタートメニュー」へ作成する．(&M)", true),
+      chkSCutStartUp(fraShortCut, {8, 40, 217, 17}, "「スタートアップ」へ作成する．(&U)", true),
+      chkSCutSendTo(fraShortCut, {232, 40, 217, 17}, "「送る」へ作成する．(&T)", true),
       fraReadme(*this, {8, 8, 473, 265}, ""),
       txtReadme(fraReadme, {8, 16, 457, 241}),
       btnUnSetup(*this, {48, 280, 185, 25}, "アンセットアップ開始(&S)"),
@@ -81,6 +81,9 @@ TfrmMain::TfrmMain(TfrmBack& frmBack)
 
   SetTabOrder({&fraReadme, &grpMessage, &grpSetupFolder, &grpOption, &btnContinue, &btnSetup, &btnUnSetup, &btnEnd,
                &btnCloseErrorLog});
+  // Enter starts what the window offers now: the start button of the mode, 続行 on the
+  // read-me and under the error log. They lie on each other; the one shown and enabled counts.
+  SetDefaultButtons({&btnUnSetup, &btnSetup, &btnContinue, &btnCloseErrorLog});
 
   btnContinue.OnClick = [this] { btnContinueClick(); };
   btnRefer.OnClick = [this] { btnReferClick(); };

@@ -57,6 +57,7 @@ class TfrmMain : public forms::Form {
  protected:
   void FormActivate() override;
   void FormCloseQuery(bool& CanClose) override;
+  void EscapePressed() override;
 
  private:
   void StartUp();

@@ -4,7 +4,8 @@
 namespace texts {
 
 inline constexpr const char* kApplicationTitle = "Tollik";
-inline constexpr const char* kBackCaption = "Tollik Version1.41(Build:0777)";
+// The version text comes from the build's version setting (TOL_VERSION).
+inline constexpr const char* kBackCaption = "Tollik " TOL_VERSION_TEXT;
 inline constexpr const char* kMainCaption = "Tollik";
 inline constexpr const wchar_t* kInstanceMutex = L"TOLSETUP";
 

@@ -5,9 +5,11 @@
 
 #include <filesystem>
 
+#include "common/testfiles.h"
 #include "e2e/driver.h"
 #include "e2e/medium.h"
 #include "e2e/scenario.h"
+#include "win/sha256.h"
 #include "win/wide.h"
 
 namespace {
@@ -77,8 +79,8 @@ class RunningSetup {
   HWND back = nullptr;
 };
 
-const char* const kShortcutBoxes[] = {"「デスクトップ」へ作成する．", "「スタートメニュー」へ作成する．",
-                                      "「スタートアップ」へ作成する．", "「送る」へ作成する．"};
+const char* const kShortcutBoxes[] = {"「デスクトップ」へ作成する．(&D)", "「スタートメニュー」へ作成する．(&M)",
+                                      "「スタートアップ」へ作成する．(&U)", "「送る」へ作成する．(&T)"};
 
 TEST(SetupFlow, MissingScriptGivesTheErrorState) {
   scenario::Medium medium;  // no SETUP.INI
@@ -128,7 +130,7 @@ TEST(SetupFlow, ReadmeThenContinueToReadyToInstall) {
   e2e::Control folder = setup.Find("Edit", "C:\\Program Files\\Myrte\\");
   EXPECT_TRUE(folder.enabled);
   EXPECT_TRUE(setup.Find("Button", "参照(&R)").enabled);
-  EXPECT_TRUE(setup.Find("Button", "自動的に上書きする．").enabled);
+  EXPECT_TRUE(setup.Find("Button", "自動的に上書きする．(&O)").enabled);
   const bool enabled[] = {true, true, false, true};  // (Dsk); (Sta) and (Sen) in one name
   for (int i = 0; i < 4; ++i) {
     e2e::Control box = setup.Find("Button", kShortcutBoxes[i]);
@@ -175,12 +177,28 @@ TEST(SetupFlow, WelcomeTextRules) {
   }
 }
 
+// An uninstall record as an install leaves it: in its setup folder, naming its entry, whose
+// fingerprint matches the record's bytes (unless `fingerprint` says otherwise).
+std::string TrustedRecord(scenario::Medium& medium, const std::string& entry, const std::string& body,
+                          const std::string& fingerprint = "") {
+  const std::string folder = medium.Path("");
+  const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + entry;
+  medium.WriteText(
+      "UNSETUP.INI", body + "[SetupFolder]\nFolder=" + folder + "\n[UnSetupRegistryKey]\nKey=" + key + "\n");
+  const std::string hash = fingerprint.empty() ? toltest::Sha256Of(toltest::ReadBytes(medium.Path("UNSETUP.INI")))
+                                               : fingerprint;
+  const std::wstring value = toltest::Wide(hash);
+  RegSetKeyValueW(HKEY_LOCAL_MACHINE, toltest::Wide(key).c_str(), L"RecordSha256", REG_SZ, value.c_str(),
+                  static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  return key;
+}
+
 TEST(SetupFlow, UninstallModeWorksOnACopyOfTheRecord) {
   scenario::Medium medium;
   medium.WriteScript("[Title]\nSetup=インストールの題\n");  // not read in uninstall mode
-  medium.WriteText("UNSETUP.INI",
-                   "[Title]\nSetup=ミルテ\nUnSetup=ミルテの削除\n[DefaultFolder]\nFolder=(Win)\\X\n"
-                   "[ShortCut]\nName1=(Dsk)\\ミルテ\n[TopMessage]\nMessage1=読まれない\n");
+  const std::string key = TrustedRecord(medium, "TolFlow" + std::to_string(GetTickCount()),
+                                        "[Title]\nSetup=ミルテ\nUnSetup=ミルテの削除\n[DefaultFolder]\nFolder=(Win)\\X\n"
+                                        "[ShortCut]\nName1=(Dsk)\\ミルテ\n[TopMessage]\nMessage1=読まれない\n");
   const std::string copy = scenario::TempFolder() + "UNSETUP.INI";
   DeleteFileW(toltest::Wide(copy).c_str());
   RunningSetup setup(medium.SetupExe(), {medium.Path("UNSETUP.INI")});
@@ -200,6 +218,27 @@ TEST(SetupFlow, UninstallModeWorksOnACopyOfTheRecord) {
 
   setup.EndWithQuestion("アンセットアップ終了(&E)");
   EXPECT_EQ(GetFileAttributesW(toltest::Wide(copy).c_str()), INVALID_FILE_ATTRIBUTES) << "copy deleted";
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, toltest::Wide(key).c_str());
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, toltest::Wide(key).c_str());
+}
+
+// A record that its entry's fingerprint does not vouch for starts nothing: the start-up
+// error state says so on a line of its own.
+TEST(SetupFlow, AChangedRecordIsRefusedAtTheStart) {
+  scenario::Medium medium;
+  medium.WriteScript("[Title]\nSetup=X\n");
+  const std::string key = TrustedRecord(medium, "TolFlowChanged" + std::to_string(GetTickCount()),
+                                        "[Title]\nUnSetup=ミルテの削除\n[DeleteFile]\nFile1=C:\\VICTIM.TXT\n",
+                                        std::string(64, '0'));
+  RunningSetup setup(medium.SetupExe(), {medium.Path("UNSETUP.INI")});
+  ASSERT_NE(setup.main, nullptr);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return setup.Find("Button", "終了(&E)").enabled; }, kWait));
+  EXPECT_EQ(setup.Message(), "アンセットアップ情報ファイルが書き換えられているか，このプログラムのものではありません．\r");
+  EXPECT_FALSE(setup.Find("Button", "アンセットアップ開始(&S)").enabled);
+  scenario::SaveScreenshot(nullptr, "setup-record-refused");
+  setup.EndWithQuestion("終了(&E)");
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, toltest::Wide(key).c_str());
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, toltest::Wide(key).c_str());
 }
 
 TEST(SetupFlow, RecordNameDecidesTheModeExactly) {

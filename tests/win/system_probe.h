@@ -19,20 +19,54 @@ inline std::string Special(int csidl) {
 
 inline bool Exists(const std::string& path) { return std::filesystem::exists(Wide(path)); }
 
-inline bool KeyExists(HKEY root, const std::string& path) {
+// The registry functions take a view: 0 (the test program's own, the 64-bit one),
+// KEY_WOW64_32KEY or KEY_WOW64_64KEY.
+inline bool KeyExists(HKEY root, const std::string& path, REGSAM view = 0) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) return false;
   RegCloseKey(key);
   return true;
 }
 
 // A string value, or "<none>" when there is none (so an empty value can be told apart).
-inline std::string RegString(HKEY root, const std::string& key, const std::string& name) {
+inline std::string RegString(HKEY root, const std::string& path, const std::string& name, REGSAM view = 0) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) return "<none>";
   wchar_t buffer[1024] = {};
   DWORD size = sizeof buffer;
-  if (RegGetValueW(root, Wide(key).c_str(), Wide(name).c_str(), RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
-    return "<none>";
-  return Narrow(buffer);
+  LONG result = RegGetValueW(key, nullptr, Wide(name).c_str(), RRF_RT_REG_SZ, nullptr, buffer, &size);
+  RegCloseKey(key);
+  return result == ERROR_SUCCESS ? Narrow(buffer) : "<none>";
+}
+
+// A DWORD value, or 0xFFFFFFFF when there is none.
+inline DWORD RegDword(HKEY root, const std::string& path, const std::string& name, REGSAM view = 0) {
+  HKEY key = nullptr;
+  DWORD value = 0xFFFFFFFF, size = sizeof value;
+  if (RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) return value;
+  if (RegGetValueW(key, nullptr, Wide(name).c_str(), RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+    value = 0xFFFFFFFF;
+  RegCloseKey(key);
+  return value;
+}
+
+// Creates the key in the view, with a DWORD value V.
+inline void MakeKey(HKEY root, const std::string& path, REGSAM view = 0) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(root, Wide(path).c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return;
+  DWORD one = 1;
+  RegSetValueExW(key, L"V", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+  RegCloseKey(key);
+}
+
+// Deletes the key with everything below it, in the view.
+inline void DeleteTree(HKEY root, const std::string& path, REGSAM view = 0) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS) return;
+  RegDeleteTreeW(key, nullptr);
+  RegCloseKey(key);
+  RegDeleteKeyExW(root, Wide(path).c_str(), view, 0);
 }
 
 }  // namespace toltest
