@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <set>
+#include <algorithm>
 
 #include "setup/install/install_texts.h"
 #include "setup/install/registry_values.h"
@@ -176,7 +176,7 @@ void UninstallRun::DeleteOneFile(const std::string& path) {
 
 bool UninstallRun::Schedule(const std::string& path) {
   if (!MoveFileExW(Wide(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return false;
-  scheduled_.insert(Upper(WithoutEdgeSlash(path)));
+  scheduled_.push_back(Upper(WithoutEdgeSlash(path)));
   return true;
 }
 
@@ -190,7 +190,7 @@ bool UninstallRun::EmptyAfterRestart(const std::string& folder) {
   do {
     const std::string name = Narrow(data.cFileName);
     if (name == "." || name == "..") continue;
-    if (!scheduled_.count(Upper(base + "\\" + name))) empty = false;
+    if (std::find(scheduled_.begin(), scheduled_.end(), Upper(base + "\\" + name)) == scheduled_.end()) empty = false;
   } while (empty && FindNextFileW(find, &data));
   FindClose(find);
   return empty;

@@ -1,8 +1,8 @@
 // The uninstall run: removes what the record lists, reports what it could not remove.
 #pragma once
 
-#include <set>
 #include <string>
+#include <vector>
 
 #include "setup/install/globals.h"
 #include "setup/install/run_view.h"
@@ -38,7 +38,7 @@ class UninstallRun {
   RunView& view_;
   std::string failureLog_;
   int failureCount_ = 0;
-  std::set<std::string> scheduled_;  // upper-cased paths removed at the next restart
+  std::vector<std::string> scheduled_;  // upper-cased paths removed at the next restart
   RunOutcome outcome_ = RunOutcome::NotStarted;
 };
 
