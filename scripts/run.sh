@@ -10,13 +10,13 @@ cd "$root"
 
 scripts/deps.sh
 cmake --preset native >/dev/null
-cmake --build --preset native --target setupcompress
+cmake --build --preset native --target setupmedium
 cmake --preset win64-release >/dev/null
 cmake --build --preset win64-release --target setup startnote
 
 medium="$root/build/medium"
 scripts/make-medium.sh build/win64-release/setup/setup.exe build/win64-release/startnote/startnote.exe \
-  build/native/tools/compress/setupcompress "$medium"
+  build/native/tools/medium/setupmedium "$medium"
 
 . scripts/wine-env.sh "$root/build/wine-run"
 wine_prepare_prefix
