@@ -46,6 +46,21 @@ inline std::string PendingReplacementOf(const std::string& destination) {
   return {};
 }
 
+// Writes the pairs to keep (each string ending with its NUL) as the whole value, or
+// removes the value when none is left.
+inline void KeepPendingRenames(std::wstring kept) {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  if (kept.empty()) {
+    RegDeleteValueW(key, kPendingRenames);
+  } else {
+    kept += L'\0';
+    RegSetValueExW(key, kPendingRenames, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
+                   static_cast<DWORD>(kept.size() * sizeof(wchar_t)));
+  }
+  RegCloseKey(key);
+}
+
 // Takes the pending replacement of destination away, and the file that waited for it.
 inline void CancelPendingReplacement(const std::string& destination) {
   std::vector<std::wstring> entries = PendingRenames();
@@ -57,16 +72,7 @@ inline void CancelPendingReplacement(const std::string& destination) {
     }
     kept += entries[i] + L'\0' + entries[i + 1] + L'\0';
   }
-  HKEY key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-  if (kept.empty()) {
-    RegDeleteValueW(key, kPendingRenames);
-  } else {
-    kept += L'\0';
-    RegSetValueExW(key, kPendingRenames, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
-                   static_cast<DWORD>(kept.size() * sizeof(wchar_t)));
-  }
-  RegCloseKey(key);
+  KeepPendingRenames(kept);
 }
 
 // Whether path waits to be deleted at the next restart (a final "\\" does not count).
@@ -90,16 +96,7 @@ inline void CancelPendingRemovals(const std::string& prefix) {
   for (std::size_t i = 0; i + 1 < entries.size(); i += 2)
     if (!(entries[i + 1].empty() && _wcsnicmp(entries[i].c_str(), start.c_str(), start.size()) == 0))
       kept += entries[i] + L'\0' + entries[i + 1] + L'\0';
-  HKEY key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-  if (kept.empty()) {
-    RegDeleteValueW(key, kPendingRenames);
-  } else {
-    kept += L'\0';
-    RegSetValueExW(key, kPendingRenames, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
-                   static_cast<DWORD>(kept.size() * sizeof(wchar_t)));
-  }
-  RegCloseKey(key);
+  KeepPendingRenames(kept);
 }
 
 }  // namespace toltest

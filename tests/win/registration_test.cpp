@@ -1,7 +1,6 @@
 // Shortcuts, registry values and the uninstall registration of the install run, headless
 // under Wine, checked through the platform's own shell links, registry and profile reader.
 #include <windows.h>
-#include <bcrypt.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -14,6 +13,7 @@
 #include "setup/system/files_win.h"
 #include "setup/install/install_run_win.h"
 #include "setup/install/registry_values.h"
+#include "sha256.h"
 #include "system_probe.h"
 #include "wide.h"
 
@@ -84,42 +84,6 @@ std::pair<std::string, std::string> ReadLink(const std::string& linkPath) {
   if (file) file->Release();
   if (link) link->Release();
   return result;
-}
-
-// SHA-256 by the system's newer cryptography interface, apart from the one the program
-// uses; loaded from the system folder, as nothing outside the always-loaded set is imported.
-std::string Sha256Of(const std::string& bytes) {
-  HMODULE module = LoadLibraryExW(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!module) return "<no bcrypt>";
-  auto get = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(module, name)); };
-  auto open = reinterpret_cast<NTSTATUS(WINAPI*)(BCRYPT_ALG_HANDLE*, LPCWSTR, LPCWSTR, ULONG)>(get("BCryptOpenAlgorithmProvider"));
-  auto create = reinterpret_cast<NTSTATUS(WINAPI*)(BCRYPT_ALG_HANDLE, BCRYPT_HASH_HANDLE*, PUCHAR, ULONG, PUCHAR, ULONG, ULONG)>(
-      get("BCryptCreateHash"));
-  auto data = reinterpret_cast<NTSTATUS(WINAPI*)(BCRYPT_HASH_HANDLE, PUCHAR, ULONG, ULONG)>(get("BCryptHashData"));
-  auto finish = reinterpret_cast<NTSTATUS(WINAPI*)(BCRYPT_HASH_HANDLE, PUCHAR, ULONG, ULONG)>(get("BCryptFinishHash"));
-  auto destroy = reinterpret_cast<NTSTATUS(WINAPI*)(BCRYPT_HASH_HANDLE)>(get("BCryptDestroyHash"));
-  auto close = reinterpret_cast<NTSTATUS(WINAPI*)(BCRYPT_ALG_HANDLE, ULONG)>(get("BCryptCloseAlgorithmProvider"));
-  std::string hex = "<no hash>";
-  BCRYPT_ALG_HANDLE algorithm = nullptr;
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  unsigned char digest[32] = {};
-  if (open && create && data && finish && destroy && close && open(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) == 0) {
-    if (create(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
-      if (data(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), static_cast<ULONG>(bytes.size()), 0) == 0 &&
-          finish(hash, digest, sizeof digest, 0) == 0) {
-        hex.clear();
-        for (unsigned char b : digest) {
-          static const char digits[] = "0123456789abcdef";
-          hex += digits[b >> 4];
-          hex += digits[b & 15];
-        }
-      }
-      destroy(hash);
-    }
-    close(algorithm, 0);
-  }
-  FreeLibrary(module);
-  return hex;
 }
 
 DWORD RegDword(HKEY root, const std::string& key, const std::string& name) {
@@ -219,7 +183,7 @@ TEST(Registration, RecordAndAddRemoveProgramsEntry) {
   EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayIcon"), in.windows.File("APPUNSET.EXE"));
   EXPECT_EQ(RegDword(HKEY_LOCAL_MACHINE, arp, "NoModify"), 1u);
   EXPECT_EQ(RegDword(HKEY_LOCAL_MACHINE, arp, "NoRepair"), 1u);
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "RecordSha256"), Sha256Of(ReadBytes(t + "UNSETUP.INI")));
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "RecordSha256"), toltest::Sha256Of(ReadBytes(t + "UNSETUP.INI")));
 
   // A second install into the same folder: old entries first, no doubles, a file keeps
   // its slot with its new option, the record keeps its own.
@@ -232,7 +196,7 @@ TEST(Registration, RecordAndAddRemoveProgramsEntry) {
   EXPECT_NE(record.find(toltest::ShiftJisLines(files.substr(0, 0)) + files), std::string::npos) << record;
   EXPECT_NE(record.find("[DeleteFolder]\r\nFolder1=" + t + "DATA\\\r\n"), std::string::npos);
   EXPECT_EQ(record.find("File5="), std::string::npos);
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "RecordSha256"), Sha256Of(record));
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "RecordSha256"), toltest::Sha256Of(record));
 
   // A record changed since it was written is not merged: the new one replaces it.
   toltest::ScratchFolder::WriteAt(t + "UNSETUP.INI", record + "[DeleteFile]\r\nFile9=C:\\VICTIM.DLL,/F\r\n");
@@ -253,7 +217,7 @@ TEST(Registration, RecordAndAddRemoveProgramsEntry) {
   EXPECT_EQ(fresh.find("VICTIM"), std::string::npos) << fresh;
   EXPECT_EQ(fresh.find("B.TXT"), std::string::npos) << "nothing of the changed record is carried over";
   EXPECT_NE(fresh.find("File1=" + t + "C.TXT\r\n"), std::string::npos) << fresh;
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "RecordSha256"), Sha256Of(fresh));
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "RecordSha256"), toltest::Sha256Of(fresh));
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, Wide(arp).c_str());
 }
 
