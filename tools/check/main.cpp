@@ -16,28 +16,16 @@ int Run(const std::vector<std::string>& args) {
   std::vector<std::string> paths;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    std::string language;
     if (a == "--help" || a == "-h") {
       help = true;
     } else if (a == "--json") {
       json = true;
-    } else if (a == "--lang" && i + 1 < args.size()) {
-      language = args[++i];
-    } else if (a.starts_with("--lang=")) {
-      language = a.substr(7);
+    } else if (check::ReadLangOption(args, i, lang, bad)) {
+      // the language is taken
     } else if (a.starts_with("-") && a != "-") {
       bad = true;
     } else {
       paths.push_back(a);
-    }
-    if (a.starts_with("--lang")) {
-      if (language == "en") {
-        lang = check::Lang::En;
-      } else if (language == "ja") {
-        lang = check::Lang::Ja;
-      } else {
-        bad = true;
-      }
     }
   }
   if (help) {

@@ -142,14 +142,16 @@ const std::map<std::string_view, Texts>& Catalogue() {
   return texts;
 }
 
-std::string Fill(std::string_view text, const std::vector<std::string>& args) {
+}  // namespace
+
+std::string FillArguments(std::string_view text, const std::vector<std::string>& args) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text.compare(i, 2, "{?") == 0 && i + 2 < text.size()) {
       std::size_t n = static_cast<std::size_t>(text[i + 2] - '0');
       std::size_t end = text.find("?}", i);
       if (end == std::string_view::npos) break;
-      if (n < args.size() && !args[n].empty()) out += Fill(text.substr(i + 3, end - i - 3), args);
+      if (n < args.size() && !args[n].empty()) out += FillArguments(text.substr(i + 3, end - i - 3), args);
       i = end + 1;
     } else if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}' && text[i + 1] >= '0' && text[i + 1] <= '9') {
       std::size_t n = static_cast<std::size_t>(text[i + 1] - '0');
@@ -162,12 +164,30 @@ std::string Fill(std::string_view text, const std::vector<std::string>& args) {
   return out;
 }
 
-}  // namespace
+bool ReadLangOption(const std::vector<std::string>& args, std::size_t& i, Lang& lang, bool& bad) {
+  const std::string& a = args[i];
+  std::string language;
+  if (a == "--lang" && i + 1 < args.size()) {
+    language = args[++i];
+  } else if (a.starts_with("--lang=")) {
+    language = a.substr(7);
+  } else {
+    return false;
+  }
+  if (language == "en") {
+    lang = Lang::En;
+  } else if (language == "ja") {
+    lang = Lang::Ja;
+  } else {
+    bad = true;
+  }
+  return true;
+}
 
 std::string MessageOf(const Finding& finding, Lang lang) {
   auto it = Catalogue().find(finding.code);
   if (it == Catalogue().end()) return {};
-  return Fill(lang == Lang::Ja ? it->second.ja : it->second.en, finding.args);
+  return FillArguments(lang == Lang::Ja ? it->second.ja : it->second.en, finding.args);
 }
 
 const char* FatalCode(Fatal fatal) {

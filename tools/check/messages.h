@@ -2,12 +2,22 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tools/check/check.h"
 
 namespace check {
 
 enum class Lang { Ja, En };
+
+// The text with "{0}", "{1}", … replaced by the arguments; a part between "{?n" and "?}"
+// stays only when argument n is not empty.
+std::string FillArguments(std::string_view text, const std::vector<std::string>& args);
+
+// Reads the option "--lang ja|en" or "--lang=ja|en" at args[i], moving i past its value;
+// false when args[i] is another argument. An unknown language sets bad.
+bool ReadLangOption(const std::vector<std::string>& args, std::size_t& i, Lang& lang, bool& bad);
 
 // The message of a finding; empty for a code that has none (which the tests rule out).
 std::string MessageOf(const Finding& finding, Lang lang);

@@ -42,20 +42,6 @@ const std::map<std::string_view, Texts>& Catalogue() {
   return texts;
 }
 
-std::string Fill(std::string_view text, const std::vector<std::string>& args) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}' && text[i + 1] >= '0' && text[i + 1] <= '9') {
-      std::size_t n = static_cast<std::size_t>(text[i + 1] - '0');
-      if (n < args.size()) out += args[n];
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 std::string T(check::Lang lang, const std::string& ja, const std::string& en) { return lang == check::Lang::Ja ? ja : en; }
 
 }  // namespace
@@ -63,7 +49,7 @@ std::string T(check::Lang lang, const std::string& ja, const std::string& en) { 
 std::string ProblemMessage(const check::Finding& problem, check::Lang lang) {
   auto it = Catalogue().find(problem.code);
   if (it == Catalogue().end()) return check::MessageOf(problem, lang);  // a finding of the checker's own
-  return Fill(lang == check::Lang::Ja ? it->second.ja : it->second.en, problem.args);
+  return check::FillArguments(lang == check::Lang::Ja ? it->second.ja : it->second.en, problem.args);
 }
 
 std::string RenderProblems(const Plan& plan, check::Lang lang) {
