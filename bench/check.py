@@ -33,8 +33,9 @@ def link_roots(prefix, home):
     return roots
 
 
-def registry_has(key, value=None):
-    command = ["wine", "reg", "query", key] + (["/v", value] if value else [])
+def registry_has(key, view, value=None):
+    """Whether the key (and value) is there in that view of the registry ("32" or "64")."""
+    command = ["wine", "reg", "query", key] + (["/v", value] if value else []) + ["/reg:" + view]
     result = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, timeout=120)
     return result.returncode == 0
@@ -75,15 +76,15 @@ def main():
         if not installed and found:
             wrong.append(f"shortcut left behind: {link} in {found[0]}")
 
-    if registry_has("HKLM\\" + where["arp_key"]) != installed:
+    if registry_has("HKLM\\" + where["arp_key"], where["arp_view"]) != installed:
         wrong.append(("no" if installed else "left behind:") + " Add/Remove Programs entry " + where["arp_key"])
     if installed:
         for v in plan["values"]:
-            if not registry_has(v["root"] + "\\" + v["key"], v["name"]):
+            if not registry_has(v["root"] + "\\" + v["key"], plan["view"], v["name"]):
                 wrong.append(f"no registry value {v['root']}\\{v['key']} {v['name']}")
     else:
         for d in plan["deletes"]:
-            if registry_has(d["root"] + "\\" + d["key"]):
+            if registry_has(d["root"] + "\\" + d["key"], plan["view"]):
                 wrong.append(f"registry key left behind: {d['root']}\\{d['key']}")
 
     for line in wrong:

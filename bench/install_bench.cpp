@@ -3,10 +3,11 @@
 //
 // install_bench <medium folder> <target folder> [--keep] [--check-overhead <percent>]
 //   Runs the install as the window would with every shortcut place ticked, then copies the
-//   files that the script's [CopyFile] names with a plain CopyFileW loop into a fresh
-//   folder. Without --keep the target folder is removed afterwards. With --check-overhead
-//   the exit code is 1 when the run's time exceeds its fixed pauses plus the plain copy
-//   by more than that many percent.
+//   files that the script's [CopyFile] and [CopyFolder] name with a plain CopyFileW loop
+//   into a fresh folder, both after one read of the whole medium, so that both read it
+//   from the system's cache. Without --keep the target folder is removed afterwards. With
+//   --check-overhead the exit code is 1 when the run's time exceeds its fixed pauses plus
+//   the plain copy by more than that many percent. Prints the time of each step as well.
 // install_bench --uninstall <uninstall record>
 //   Runs the uninstall on a copy of the record in the temporary folder, as the program
 //   does when started with a record (files to be confirmed are deleted: Yes is the
@@ -20,14 +21,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <vector>
 #include <string>
 
+#include "setup/install/collect.h"
 #include "setup/install/install_run_win.h"
+#include "setup/install/install_texts.h"
 #include "setup/script/pathedge.h"
 #include "setup/script/fileio.h"
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
 #include "setup/system/files_win.h"
+#include "setup/uninstall/record.h"
 #include "setup/uninstall/uninstall_run_win.h"
 
 namespace {
@@ -35,11 +41,34 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The window's behaviour without a window: the pauses are real, every question answered
-// with its first button (Yes, OK), which the boxes offer as the default.
+// with its first button (Yes, OK), which the boxes offer as the default. The status
+// texts mark the run's steps: the time between them, less the pauses, is where it goes.
 class BenchView : public tol::RunView {
  public:
   long long pausedMs = 0;
-  void SetStatus(const std::string&) override {}
+  std::map<std::string, double> stepSeconds;
+
+  void SetStatus(const std::string& text) override {
+    using namespace install_texts;
+    const std::pair<const char*, const char*> steps[] = {
+        {kCollecting, "collect"},   {kCheckingFolder, "target"},     {kMakingFolder, "folders"},
+        {kCopying, "files"},        {kMakingShortcuts, "shortcuts"}, {kWritingRegistry, "registry"},
+        {kCopyingUninstaller, "uninstaller"}, {kWritingRecord, "record"}};
+    std::string step = "end";
+    for (const auto& [head, name] : steps)
+      if (text.rfind(head, 0) == 0) step = name;
+    if (step == step_) return;
+    Mark();
+    step_ = step;
+  }
+  // Closes the step under way.
+  void Mark() {
+    const auto now = Clock::now();
+    if (!step_.empty())
+      stepSeconds[step_] += std::chrono::duration<double>(now - since_).count() - (pausedMs - pausedAtStep_) / 1000.0;
+    since_ = now;
+    pausedAtStep_ = pausedMs;
+  }
   int Ask(const std::string&, const std::string&, unsigned flags) override {
     return (flags & 0xF) == MB_YESNO ? IDYES : IDOK;
   }
@@ -51,7 +80,12 @@ class BenchView : public tol::RunView {
     pausedMs += ms;
   }
   void* OwnerWindow() override { return nullptr; }
-  void FinishAndClose() override {}
+  void FinishAndClose() override { Mark(); }
+
+ private:
+  std::string step_;
+  Clock::time_point since_;
+  long long pausedAtStep_ = 0;
 };
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -72,7 +106,9 @@ tol::MainGlobals Globals(const std::string& sourceFolder, const std::string& scr
   g.SetupTitle = tol::ReadProfile(script::kTitle, script::kSetup, script::kDefaultTitle, g.ScriptFile);
   g.UnSetupTitle = tol::ReadProfile(script::kTitle, script::kUnSetup, g.SetupTitle, g.ScriptFile);
   g.WindowsFolder = tol::SystemWindowsFolder();
-  g.SystemFolder = tol::SystemSystemFolder();
+  g.View = tol::PlatformView(tol::ReadProfile(script::kProduct, script::kPlatform, "", g.ScriptFile))
+               .value_or(tol::RegistryView::Bits32);
+  g.SystemFolder = tol::SystemSystemFolder(g.View);
   g.ProgramFilesFolder = tol::ProgramFilesFrom(g.WindowsFolder);
   return g;
 }
@@ -85,6 +121,8 @@ int Uninstall(const std::string& record) {
     std::fprintf(stderr, "cannot read the record %s\n", record.c_str());
     return 2;
   }
+  globals.View = tol::RecordView(globals.RecordBytes);
+  globals.SystemFolder = tol::SystemSystemFolder(globals.View);
   BenchView view;
   auto start = Clock::now();
   tol::UninstallRun run(globals, view);
@@ -106,6 +144,22 @@ int Install(const std::string& medium, const std::string& target, bool keep, dou
   choices.targetFolder = tol::AddEdgeSlash(target, "B");
   choices.desktop = choices.startMenu = choices.startup = choices.sendTo = true;
 
+  // The medium read once before anything is timed: the install and the plain copy then
+  // both read it from the system's cache, as the peers read their packages, which were
+  // just made.
+  {
+    std::vector<char> buffer(1 << 20);
+    for (const auto& item : std::filesystem::recursive_directory_iterator(tol::Wide(medium))) {
+      if (!item.is_regular_file()) continue;
+      HANDLE in = CreateFileW(item.path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+      if (in == INVALID_HANDLE_VALUE) continue;
+      for (DWORD read = 0; ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read > 0;) {
+      }
+      CloseHandle(in);
+    }
+  }
+
   BenchView view;
   auto start = Clock::now();
   tol::InstallRun run(globals, view, choices);
@@ -116,22 +170,53 @@ int Install(const std::string& medium, const std::string& target, bool keep, dou
     return 1;
   }
 
-  // The files of the script copied by a plain loop into a fresh folder.
+  // What the run wrote goes to the disk before the plain copy starts, so that the copy
+  // does not find the disk busy with it, nor find it free because the run's writes wait.
+  for (const auto& item : std::filesystem::recursive_directory_iterator(tol::Wide(target))) {
+    if (!item.is_regular_file()) continue;
+    HANDLE written = CreateFileW(item.path().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (written == INVALID_HANDLE_VALUE) continue;
+    FlushFileBuffers(written);
+    CloseHandle(written);
+  }
+
+  // The files of the script copied by a plain loop into a fresh folder: the numbered
+  // files by their names, the trees with their sub-folders.
   std::string plain = target + "-plain";
   std::filesystem::remove_all(tol::Wide(plain));
   std::filesystem::create_directories(tol::Wide(plain));
+  std::string script;
+  tol::ReadWholeFile(globals.ScriptFile, script);
+  const tol::ProfileSnapshot snapshot(script);
   int files = 0;
   long long bytes = 0;
   start = Clock::now();
-  for (int n = 1; n <= script::kCopyFileKeys; ++n) {
-    std::string entry = tol::ReadProfile(script::kCopyFile, script::NumberedKey(script::kFile, n), "",
-                                         globals.ScriptFile);
+  for (const auto& n : tol::KeyNumbersOf(snapshot.Keys(script::kCopyFile), script::kFile)) {
+    std::string entry = snapshot.Value(script::kCopyFile, script::NumberedKey(script::kFile, n), "");
     std::string name = tol::FileNamePart(entry.substr(0, entry.find(',')));
     if (name.empty()) continue;
     std::wstring from = tol::Wide(tol::JoinPath(medium, name));
     if (!CopyFileW(from.c_str(), tol::Wide(tol::JoinPath(plain, name)).c_str(), FALSE)) continue;
     ++files;
     bytes += static_cast<long long>(std::filesystem::file_size(from));
+  }
+  for (const auto& n : tol::KeyNumbersOf(snapshot.Keys(script::kCopyFolder), script::kFolder)) {
+    std::string entry = snapshot.Value(script::kCopyFolder, script::NumberedKey(script::kFolder, n), "");
+    const std::string source = tol::TreeSourceOf(tol::AddEdgeSlash(medium, "B"), entry.substr(0, entry.find(',')));
+    if (source.empty()) continue;
+    const std::filesystem::path from(tol::Wide(source));
+    const std::filesystem::path to(tol::Wide(tol::JoinPath(plain, "tree" + n)));
+    std::filesystem::create_directory(to);
+    for (const auto& item : std::filesystem::recursive_directory_iterator(from)) {
+      const std::filesystem::path there = to / item.path().lexically_relative(from);
+      if (item.is_directory()) {
+        CreateDirectoryW(there.c_str(), nullptr);
+      } else if (CopyFileW(item.path().c_str(), there.c_str(), FALSE)) {
+        ++files;
+        bytes += static_cast<long long>(item.file_size());
+      }
+    }
   }
   double copySeconds = Seconds(Clock::now() - start);
   double pauseSeconds = view.pausedMs / 1000.0;
@@ -142,6 +227,7 @@ int Install(const std::string& medium, const std::string& target, bool keep, dou
               "peak_kb=%llu\n",
               runSeconds, pauseSeconds, runSeconds - pauseSeconds, copySeconds, files, bytes, overhead,
               PeakKilobytes());
+  for (const auto& [step, seconds] : view.stepSeconds) std::printf("step_%s_s=%.4f\n", step.c_str(), seconds);
   std::filesystem::remove_all(tol::Wide(plain));
   if (!keep) std::filesystem::remove_all(tol::Wide(target));
   return overhead <= maxOverhead ? 0 : 1;

@@ -6,7 +6,9 @@ of the three installs should leave behind (for the checks of bench/run.sh).
 Usage: peers.py <medium folder> <output folder>
 
 Covered: [Title] (the Add/Remove Programs name), [DefaultFolder] with (Prg), [Readme],
-[MakeFolder] and [CopyFile] below (App), [ShortCut] with (Dsk), (Sta), (Sup) and (Sen),
+[MakeFolder], [CopyFile] and [CopyFolder] below (App) (a tree's files as they are: NSIS
+installs it with File /r and removes it with RMDir /r, as a publisher writes it), [ShortCut]
+with (Dsk), (Sta), (Sup) and (Sen),
 [Registry] with (Cuser), (Local), (Class) and (Users) and (Int)/(Str) data, and
 [DeleteRegistry]. Each peer installs into its own folder beside ours (the folder name with
 " NSIS" or " MSI" appended) and registers under its own name, so that the three installs
@@ -54,8 +56,11 @@ def read_profile(path):
     return sections
 
 
-def numbered(section, key, last):
-    for n in range(1, last + 1):
+def numbered(section, key):
+    """The values of key1, key2, … in numeric order, gaps skipped, without an upper bound."""
+    numbers = sorted(int(k[len(key):]) for k in section
+                     if k.startswith(key.lower()) and k[len(key):].isdigit() and not k[len(key):].startswith("0"))
+    for n in numbers:
         value = section.get(f"{key}{n}".lower(), "")
         if value:
             yield n, value
@@ -94,9 +99,9 @@ def plan_for(medium, out_dir):
     folder_name = folder[5:].strip("\\")
     readme = ini.get("readme", {}).get("file", "").lstrip("\\")
 
-    folders = [rel for _, v in numbered(ini.get("makefolder", {}), "folder", 20) if (rel := below_app(v))]
+    folders = [rel for _, v in numbered(ini.get("makefolder", {}), "folder") if (rel := below_app(v))]
     files = []
-    for _, value in numbered(ini.get("copyfile", {}), "file", 99):
+    for _, value in numbered(ini.get("copyfile", {}), "file"):
         destination, _, option = value.partition(",")
         rel = below_app(destination)
         name = destination.replace("\\", "/").split("/")[-1]
@@ -110,9 +115,26 @@ def plan_for(medium, out_dir):
             rel = rel[: -len(name)] + expanded
         files.append({"rel": rel, "source": os.path.abspath(source), "bytes": os.path.getsize(source),
                       "option": ("," + option[:2]).upper() if option else ""})
+    trees = []
+    for _, value in numbered(ini.get("copyfolder", {}), "folder"):
+        destination, _, option = value.partition(",")
+        rel = below_app(destination)
+        source = os.path.join(medium, *rel.split("\\")) if rel else ""
+        if not rel or not os.path.isdir(source):
+            continue  # setup reports it as failed and installs nothing of it
+        option = ("," + option[:2]).upper() if option else ""
+        trees.append({"rel": rel, "source": os.path.abspath(source), "option": option})
+        for folder, _, names in os.walk(source):
+            for name in sorted(names):
+                if name.endswith("_"):
+                    raise SystemExit(f"peers.py: a compressed file in a [CopyFolder] tree: {name}")
+                path = os.path.join(folder, name)
+                files.append({"rel": rel + "\\" + os.path.relpath(path, source).replace(os.sep, "\\"),
+                              "source": os.path.abspath(path), "bytes": os.path.getsize(path), "option": option,
+                              "tree": rel})
     shortcuts = []
     shortcut_section = ini.get("shortcut", {})
-    for n, make in numbered(shortcut_section, "make", 20):
+    for n, make in numbered(shortcut_section, "make"):
         name = shortcut_section.get(f"name{n}", "Default")
         target = below_app(make)
         place = PLACES.get(name[:5])
@@ -121,7 +143,7 @@ def plan_for(medium, out_dir):
         shortcuts.append({"place": place, "name": name[5:].strip("\\"), "target": target})
     values = []
     registry = ini.get("registry", {})
-    for n, key in numbered(registry, "key", 20):
+    for n, key in numbered(registry, "key"):
         name = registry.get(f"name{n}", "")
         if not name:
             continue
@@ -135,14 +157,19 @@ def plan_for(medium, out_dir):
             data = data[5:]
         values.append({"root": root, "key": path.strip("\\"), "name": name, "type": kind, "data": data})
     deletes = []
-    for _, key in numbered(ini.get("deleteregistry", {}), "key", 20):
+    for _, key in numbered(ini.get("deleteregistry", {}), "key"):
         root = ROOTS.get(key[:7], "HKCU")
         deletes.append({"root": root, "key": (key[7:] if key[:7] in ROOTS else key).strip("\\")})
+
+    # The registry view of setup's install ([Product] Platform): the peers write their
+    # values and their entries in the same one.
+    view = "64" if ini.get("product", {}).get("platform", "").lower() == "x64" else "32"
 
     def install(suffix):
         return {
             "folder": "C:\\Program Files\\" + folder_name + suffix,
             "arp_key": UNINSTALL + key_name + suffix,
+            "arp_view": view,
             "links": [s["name"] + ".lnk" for s in shortcuts],
         }
 
@@ -154,10 +181,12 @@ def plan_for(medium, out_dir):
         "execute": ini.get("executefile", {}).get("file", "").split("\\")[-1],
         "folders": folders,
         "files": files,
+        "trees": trees,
         "payload_bytes": sum(f["bytes"] for f in files),
         "shortcuts": shortcuts,
         "values": values,
         "deletes": deletes,
+        "view": view,
         "ours": install(""),
         "nsis": install(" NSIS"),
         "msi": install(" MSI"),
@@ -188,11 +217,18 @@ def nsis_script(plan, out_dir):
             f.write(text)
         lines += [f"LicenseData {q(readme)}", "Page license"]
     lines += ["Page directory", "Page instfiles", "UninstPage instfiles", "", "Section"]
+    lines.append(f"  SetRegView {plan['view']}")
     lines.append("  SetOutPath $INSTDIR")
     for rel in plan["folders"]:
         lines.append(f'  CreateDirectory "$INSTDIR\\{esc(rel)}"')
     for f in plan["files"]:
-        lines.append(f'  File "/oname={esc(f["rel"])}" {q(f["source"])}')
+        if "tree" not in f:
+            lines.append(f'  File "/oname={esc(f["rel"])}" {q(f["source"])}')
+    for t in plan["trees"]:
+        lines.append(f'  SetOutPath "$INSTDIR\\{esc(t["rel"])}"')
+        lines.append(f'  File /r {q(t["source"] + os.sep + "*")}')
+    if plan["trees"]:
+        lines.append("  SetOutPath $INSTDIR")
     links = []
     for s in plan["shortcuts"]:
         link = NSIS_PLACES[s["place"]] + "\\" + esc(s["name"]) + ".lnk"
@@ -212,9 +248,18 @@ def nsis_script(plan, out_dir):
         "SectionEnd",
         "",
         "Section Uninstall",
+        f"  SetRegView {plan['view']}",
     ]
+    for t in plan["trees"]:
+        if t["option"] == ",/L":
+            continue
+        if t["option"] == ",/C":
+            lines.append(f'  MessageBox MB_YESNO|MB_ICONQUESTION "$INSTDIR\\{esc(t["rel"])}$\\r$\\rDelete this folder?" /SD IDNO IDNO +2')
+        lines.append(f'  RMDir /r "$INSTDIR\\{esc(t["rel"])}"')
     for f in plan["files"]:
         path = f'$INSTDIR\\{esc(f["rel"])}'
+        if "tree" in f:
+            continue
         if f["option"] == ",/L":
             continue  # left in place, as setup leaves it
         if f["option"] == ",/C":
@@ -241,6 +286,9 @@ def msi_source(plan, out_dir):
 
     where = plan["msi"]
     where["links"] = []
+    # The components are of setup's platform, so that their registry values land in the
+    # same view as setup's; the files go to the folders named below either way.
+    win64 = "yes" if plan["view"] == "64" else "no"
     # Stable codes for the same medium, so that a rebuilt package replaces the old one.
     seed = hashlib.sha1(json.dumps(plan, sort_keys=True).encode()).hexdigest()
     code = lambda tag: str(uuid.uuid5(uuid.NAMESPACE_URL, seed + tag)).upper()
@@ -279,18 +327,18 @@ def msi_source(plan, out_dir):
         d = f["rel"].rsplit("\\", 1)[0] if "\\" in f["rel"] else ""
         name = f["rel"].rsplit("\\", 1)[-1]
         per_dir.setdefault(d, []).append(
-            f'<Component Id="c{i}" Guid={a(code("file" + f["rel"]))} Win64="yes">'
+            f'<Component Id="c{i}" Guid={a(code("file" + f["rel"]))} Win64={a(win64)}>'
             f'<File Id="f{i}" Name={a(name)} Source={a(os.path.relpath(f["source"], out_dir))} KeyPath="yes"/></Component>')
         components.append(f"c{i}")
     for i, rel in enumerate(plan["folders"], 1):
         per_dir.setdefault(rel, []).append(
-            f'<Component Id="m{i}" Guid={a(code("folder" + rel))} Win64="yes"><CreateFolder/></Component>')
+            f'<Component Id="m{i}" Guid={a(code("folder" + rel))} Win64={a(win64)}><CreateFolder/></Component>')
         components.append(f"m{i}")
     # The key path of the components that hold no file.
     marker = "Software\\" + plan["key_name"] + " MSI"
     keypath = lambda n: (f'  <RegistryValue Root="HKLM" Key={a(marker)} Name={a(n)} Type="integer" Value="1" '
                          'KeyPath="yes"/>')
-    rest = [f'<Component Id="rest" Guid={a(code("rest"))} Win64="yes">', "  <CreateFolder/>", keypath("Installed")]
+    rest = [f'<Component Id="rest" Guid={a(code("rest"))} Win64={a(win64)}>', "  <CreateFolder/>", keypath("Installed")]
     for v in plan["values"]:
         rest.append(f'  <RegistryValue Root={a(v["root"])} Key={a(v["key"])} Name={a(v["name"])} '
                     f'Type={a(v["type"])} Value={a(ascii_or(v["data"], "non-ASCII text"))}/>')
@@ -308,7 +356,7 @@ def msi_source(plan, out_dir):
         where["links"].append((group + "\\" if group else "") + name + ".lnk")
         directory = groups.setdefault((place, group), f"g{len(groups) + 1}") if group else place
         links.append(f'    <DirectoryRef Id={a(directory)}>')
-        links.append(f'      <Component Id="s{i}" Guid={a(code("link" + s["place"] + s["name"]))} Win64="yes">')
+        links.append(f'      <Component Id="s{i}" Guid={a(code("link" + s["place"] + s["name"]))} Win64={a(win64)}>')
         links.append("      " + keypath(f"Link{i}"))
         links.append(f'        <Shortcut Id="l{i}" Name={a(name + ".lnk")} Target={a("[INSTALLDIR]" + s["target"])}/>')
         if group:
@@ -365,6 +413,7 @@ def main():
         f.write(wxs)
     plan["msi"]["product_code"] = "{" + product_code + "}"
     plan["msi"]["arp_key"] = UNINSTALL + plan["msi"]["product_code"]
+    plan["msi"]["arp_view"] = "64"  # msiexec registers a 64-bit package in the 64-bit view
     with open(os.path.join(out_dir, "plan.json"), "w", encoding="utf-8") as f:
         json.dump(plan, f, ensure_ascii=False, indent=1)
 

@@ -12,8 +12,14 @@ import statistics
 import sys
 
 BEGIN, END = "<!-- bench:begin -->", "<!-- bench:end -->"
-PAYLOADS = (("sample", "sample medium"), ("big", "99 files, 200 MB"))
-SHORT = {"sample": "sample medium", "big": "200 MB medium"}
+PAYLOADS = (("sample", "sample medium"), ("big", "99 files, 200 MB"), ("tree", "10,000 files, 1 GB"))
+SHORT = {"sample": "sample medium", "big": "200 MB medium", "tree": "10,000 files"}
+LARGE = ("big", "tree")
+COPY_FACTOR = 1.15
+STEPS = (("collect", "reading the script and listing the trees"), ("target", "the target folder and the old record"),
+         ("folders", "making folders"), ("files", "copying and expanding files"), ("shortcuts", "shortcuts"),
+         ("registry", "registry values"), ("uninstaller", "the uninstaller"), ("record", "record and entry"),
+         ("end", "report and completion"))
 
 
 def load(path):
@@ -73,7 +79,60 @@ def checked(r, *keys):
 
 
 def payloads(r):
-    return [(p, label) for p, label in PAYLOADS if r.num(f"{p}.payload_bytes") is not None]
+    out = []
+    for p, label in PAYLOADS:
+        if r.num(f"{p}.payload_bytes") is None:
+            continue
+        files, total = r.num(f"{p}.files"), r.num(f"{p}.total_bytes")
+        if files is not None and total is not None:  # a tree made smaller for a short run
+            label = f"{files:,.0f} files, {total / 1e9:g} GB" if total >= 1e9 else f"{files:,.0f} files, {total / 1e6:g} MB"
+        out.append((p, label))
+    return out
+
+
+def profile(r, p):
+    """Where the window's run spent its time on a payload (its steps, without the pauses)."""
+    parts = [(r.num(f"{p}.ours.step_{key}_s"), text) for key, text in STEPS]
+    parts = [(v, text) for v, text in parts if v is not None and v >= 0.0005]
+    if not parts:
+        return "no profile recorded"
+    copy = r.num(f"{p}.ours.copy_s")
+    text = ", ".join(f"{text} {seconds(v)}" for v, text in sorted(parts, reverse=True))
+    return text + (f" (a plain copy of the same files: {seconds(copy)})" if copy is not None else "")
+
+
+def misses(r):
+    """The targets missed, each with where the time goes."""
+    out = []
+    quiet = r.num("unattended") == 1
+    noop = r.num("noop.wall_s")
+    for p, label in payloads(r):
+        work, copy = r.num(f"{p}.ours.work_s"), r.num(f"{p}.ours.copy_s")
+        q = r.num(f"{p}.quiet.wall_s") if quiet else None
+        peers = [v for v in (r.num(f"{p}.nsis.wall_s"), r.num(f"{p}.msi.wall_s")) if v is not None]
+        if p in LARGE and work is not None and copy and work > COPY_FACTOR * copy:
+            out.append(f"{label}: the window's run works {seconds(work)}, {work / copy:.2f} × a plain copy "
+                       f"({seconds(copy)}); its steps: {profile(r, p)}.")
+        if q is not None and noop is not None and copy is not None and q > noop + COPY_FACTOR * copy:
+            out.append(f"{label}: setup /S takes {seconds(q)} against {seconds(noop + COPY_FACTOR * copy)} "
+                       f"(a program's start {seconds(noop)} + {COPY_FACTOR} × the copy); beyond the start, "
+                       f"the run's steps: {profile(r, p)}.")
+        for who, v in (("the window's run", work), ("setup /S", q)):
+            if v is not None and peers and v > min(peers):
+                out.append(f"{label}: {who} installs in {seconds(v)}, the faster peer in {seconds(min(peers))}; "
+                           f"the run's steps: {profile(r, p)}" +
+                           (f"; the start of a program alone takes {seconds(noop)} here" if who == "setup /S" and noop
+                            else "") + ".")
+        un_peers = [v for v in (r.num(f"{p}.nsis_un.wall_s"), r.num(f"{p}.msi_un.wall_s")) if v is not None]
+        for who, v in (("the window's uninstall", r.num(f"{p}.ours_un.uninstall_s")),
+                       ("the unattended uninstall", r.num(f"{p}.quiet_un.wall_s") if quiet else None)):
+            if v is not None and un_peers and v > min(un_peers):
+                out.append(f"{label}: {who} takes {seconds(v)}, the faster peer {seconds(min(un_peers))}.")
+    ours, nsis = r.num("sample.ready_ours.ready_s"), r.num("sample.ready_nsis.ready_s")
+    if ours is not None and nsis is not None and ours > nsis:
+        out.append(f"sample medium: setup's first ready window comes after {seconds(ours)}, NSIS's after "
+                   f"{seconds(nsis)}; a program's start alone takes {seconds(noop)} here.")
+    return out
 
 
 def table(r):
@@ -97,8 +156,23 @@ def table(r):
         add("distribution size (beyond the installed files)", label, dist(r.num(f"{p}.size.ours")), "",
             dist(r.num(f"{p}.size.nsis")), dist(r.num(f"{p}.size.msi")), size(payload), "", "info")
     for p, label in payloads(r):
-        add("start to the first ready window", label, seconds(r.num(f"{p}.ready_ours.ready_s")), "",
-            seconds(r.num(f"{p}.ready_nsis.ready_s")), "no UI", "", "", "info")
+        ours, nsis = r.num(f"{p}.ready_ours.ready_s"), r.num(f"{p}.ready_nsis.ready_s")
+        add("start to the first ready window", label, seconds(ours), "", seconds(nsis), "no UI", "",
+            "≤ NSIS" if p == "sample" else "", verdict(ours, [nsis]) if p == "sample" else "info")
+    noop = r.num("noop.wall_s")
+    add("start of a program that exits at once", "—", "", seconds(noop), "", "", "", "", "info")
+    for p, label in payloads(r):
+        work, copy = r.num(f"{p}.ours.work_s"), r.num(f"{p}.ours.copy_s")
+        q = r.num(f"{p}.quiet.wall_s") if quiet else None
+        limit = noop + COPY_FACTOR * copy if noop is not None and copy is not None else None
+        ratio = f"{work / copy:.2f} × copy" if work is not None and copy else "n/a"
+        large = p in LARGE
+        add("install against a plain copy", label, ratio if large else "",
+            (f"{seconds(q)} (limit {seconds(limit)})" if q is not None and limit is not None else "n/a") if quiet else "",
+            "", "", seconds(copy), f"run ≤ {COPY_FACTOR} × copy; /S ≤ start + {COPY_FACTOR} × copy",
+            ", ".join(x for x in (
+                (("pass" if work <= COPY_FACTOR * copy else "FAIL") if large and work is not None and copy else ""),
+                ((f"/S {'pass' if q <= limit else 'FAIL'}") if q is not None and limit is not None else "")) if x) or "n/a")
     # setup's own time comes from the bench process (the window's run without its pauses,
     # no process start); the others' from the launcher (process start included).
     timed = (("install work time", "", "ours.work_s", "install_ok", "ours.copy_s"),
@@ -148,6 +222,10 @@ def table(r):
         crow.append(f"| {label} | {cells[0]} | {cells[1] if key != 'WHOLE.BIN' else 'not run (too slow)'} |")
     chead = "| compressor input | setupcompress | mscompress |\n|---|---|---|"
     text = head + "\n" + "\n".join(rows) + "\n"
+    missed = misses(r)
+    if missed:
+        text += "\nWhere the time goes, for each target missed (the steps of one run of the window's install):\n\n"
+        text += "".join(f"- {m}\n" for m in missed)
     if r.num("compress.RANDOM.BIN.bytes") is not None:
         text += "\n" + chead + "\n" + "\n".join(crow) + "\n"
     return text

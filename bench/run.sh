@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark of setup against two peer installers, NSIS (amd64, silent with /S) and an MSI
 # package built with wixl (msiexec /qn), on the same payloads under the same Wine prefix:
-# the sample medium and a medium of 99 files, one of 200 MB. Measures program size,
+# the sample medium, a medium of 99 files, one of 200 MB, and a medium of 10,000 files in
+# nested folders, 1 GB in all, installed as one [CopyFolder] tree. Measures program size,
 # start to the first ready window, install and uninstall times, peak memory and the
 # compressor's throughput against mscompress. Prints a Markdown table with a pass or fail
 # for each target and draws build/bench/bench.png.
@@ -12,10 +13,15 @@
 #
 # Options: --publish  also copy the chart to docs/bench.png and the table into README.md
 # Environment: TOL_BENCH_REPEAT    runs of each measurement on the sample medium (default 5;
-#                                  the median counts; the large medium runs once)
-#              TOL_BENCH_PAYLOADS  which payloads (default "sample big"; the compressors run
-#                                  only with big)
+#                                  the median counts; the large media run once)
+#              TOL_BENCH_PAYLOADS  which payloads (default "sample big tree"; the compressors
+#                                  run only with big)
+#              TOL_BENCH_TREE_FILES, TOL_BENCH_TREE_BYTES  a smaller tree for a short run
+#                                  (default 10000 files, 1000000000 bytes)
 #              TOL_BENCH_DISPLAY   X display number to use (else a free one is found)
+#              TOL_BENCH_BUILDS    a folder of its own for the builds, the results and the
+#                                  Wine prefix (else the presets' folders, build/bench and
+#                                  build/wine-bench)
 # Everything it makes stays under build/bench and its Wine prefix build/wine-bench.
 set -Eeuo pipefail
 trap 'echo "bench/run.sh: line $LINENO failed (status $?)" >&2' ERR
@@ -29,7 +35,9 @@ for arg in "$@"; do
   esac
 done
 repeat=${TOL_BENCH_REPEAT:-5}
-payloads=${TOL_BENCH_PAYLOADS:-sample big}
+payloads=${TOL_BENCH_PAYLOADS:-sample big tree}
+tree_files=${TOL_BENCH_TREE_FILES:-10000}
+tree_bytes=${TOL_BENCH_TREE_BYTES:-1000000000}
 wants() { [[ " $payloads " == *" $1 "* ]]; }
 
 # --- packages: the project's own, then the bench's peers and chart tool, when missing
@@ -49,15 +57,30 @@ fi
 
 # --- builds: the shipped programs in their release form, the bench's helpers for Windows
 # (with the runs of the test build), the compressor natively
-cmake --preset win64-release >/dev/null
-cmake --build --preset win64-release --target setup startnote
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 --target install_bench bench_launch
+if [ -n "${TOL_BENCH_BUILDS:-}" ]; then
+  builds=$(mkdir -p "$TOL_BENCH_BUILDS" && cd "$TOL_BENCH_BUILDS" && pwd)
+  release_build="$builds/win64-release"
+  win_build="$builds/win64"
+  out="$builds/bench"
+  cmake -S . -B "$release_build" -G Ninja --toolchain cmake/mingw-x86_64-release.cmake -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DTOL_RELEASE=ON >/dev/null
+  cmake --build "$release_build" -j2 --target setup startnote
+  cmake -S . -B "$win_build" -G Ninja --toolchain cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$win_build" -j2 --target install_bench bench_launch bench_noop
+else
+  release_build="$root/build/win64-release"
+  win_build="$root/build/win64"
+  out="$root/build/bench"
+  cmake --preset win64-release >/dev/null
+  cmake --build --preset win64-release --target setup startnote
+  cmake --preset win64 >/dev/null
+  cmake --build --preset win64 --target install_bench bench_launch bench_noop
+fi
 # The native preset is a sanitizer build; the compressor is timed as a publisher runs it.
-cmake -S . -B build/bench/native-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/bench/native-release -j2 --target setupcompress
+cmake -S . -B "$out/native-release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$out/native-release" -j2 --target setupcompress
+compressor="$out/native-release/tools/compress/setupcompress"
 
-out="$root/build/bench"
 results="$out/results.txt"
 mkdir -p "$out"
 : >"$results"
@@ -65,8 +88,8 @@ record() { printf '%s=%s\n' "$1" "$2" >>"$results"; }
 log() { printf '\n== %s\n' "$*"; }
 
 # The programs as a publisher ships them: the release build.
-setup_exe=build/win64-release/setup/setup.exe
-startnote_exe=build/win64-release/startnote/startnote.exe
+setup_exe=$release_build/setup/setup.exe
+startnote_exe=$release_build/startnote/startnote.exe
 record size.setup_shipped "$(stat -c %s "$setup_exe")"
 # The stub that makensis puts in front of an amd64 Unicode installer without compression.
 record size.nsis_stub "$(stat -c %s /usr/share/nsis/Stubs/zlib-amd64-unicode)"
@@ -74,8 +97,7 @@ record size.nsis_stub "$(stat -c %s /usr/share/nsis/Stubs/zlib-amd64-unicode)"
 # --- the payloads
 # The sample medium, put together as a publisher would (scripts/make-medium.sh).
 sample="$out/sample-medium"
-scripts/make-medium.sh "$setup_exe" "$startnote_exe" \
-  build/bench/native-release/tools/compress/setupcompress "$sample" >/dev/null
+scripts/make-medium.sh "$setup_exe" "$startnote_exe" "$compressor" "$sample" >/dev/null
 
 # A medium of 99 files, one of 200 MB; its data is made once and kept.
 big="$out/medium"
@@ -98,6 +120,24 @@ fi
 cp "$setup_exe" "$big/SETUP.EXE"
 fi
 
+# A medium of 10,000 files in nested folders, 1 GB in all (sizes from 0 B to 50 MB), made
+# once by a generator with a fixed seed; the script installs it as one tree.
+tree="$out/tree-medium"
+if wants tree; then
+python3 bench/make_tree.py "$tree" --files "$tree_files" --bytes "$tree_bytes"
+{
+  printf '[Title]\r\nSetup=TolTree\r\nUnSetupKey=TolTree\r\n'
+  printf '[DefaultFolder]\r\nFolder=(Prg)\\TolTree\r\n'
+  printf '[CopyFolder]\r\nFolder1=(App)\\product\r\n'
+  printf '[ShortCut]\r\nMake1=(App)\\product\\plugins\\plu00\\qt.conf\r\nName1=(Dsk)\\TolTree\r\n'
+  printf '[Registry]\r\nKey1=(Cuser)\\Software\\TolTree\r\nName1=Files\r\nValue1=(Int)%d\r\n' "$tree_files"
+  printf '[DeleteRegistry]\r\nKey1=(Cuser)Software\\TolTree\r\n'
+} >"$tree/SETUP.INI"
+cp "$setup_exe" "$tree/SETUP.EXE"
+record tree.files "$tree_files"
+record tree.total_bytes "$tree_bytes"
+fi
+
 # The peers' installers, remade only when their script or payload changed.
 build_peers() {  # build_peers <medium> <folder>
   local medium=$1 dir=$2 stamp
@@ -116,9 +156,14 @@ build_peers() {  # build_peers <medium> <folder>
 log "peer installers"
 build_peers "$sample" "$out/sample-peers"
 if wants big; then build_peers "$big" "$out/big-peers"; fi
+if wants tree; then build_peers "$tree" "$out/tree-peers"; fi
 
 # --- Wine: the bench's own prefix, a persistent server, a display
-export TOL_WINE_STATE="$root/build/wine-bench"
+if [ -n "${TOL_BENCH_BUILDS:-}" ]; then
+  export TOL_WINE_STATE="$builds/wine-bench"
+else
+  export TOL_WINE_STATE="$root/build/wine-bench"
+fi
 . scripts/wine-env.sh "$TOL_WINE_STATE"
 xvfb_pid=""
 cleanup() {
@@ -149,8 +194,9 @@ wine_start_server
 timeout 120 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 
 drive_c="$WINEPREFIX/drive_c"
-launcher="$root/build/win64/bench/bench_launch.exe"
-bench_exe="Z:$root/build/win64/bench/install_bench.exe"
+launcher="$win_build/bench/bench_launch.exe"
+bench_exe="Z:$win_build/bench/install_bench.exe"
+noop_exe="$win_build/bench/bench_noop.exe"
 win() { winepath_w "$1"; }
 
 # measure <key prefix> <launcher arguments...>: one run through the launcher; its values
@@ -159,6 +205,8 @@ measure() {
   local key=$1 tmp status=0
   shift
   tmp=$(mktemp)
+  # Every measurement starts with nothing left to write: what the last one wrote is on the disk.
+  sync
   timeout -k 10 900 wine "$launcher" "$@" >"$tmp" 2>&1 </dev/null || status=$?
   tr -d '\r' <"$tmp" | grep -E '^[a-z_]+=' | grep -v '^process=' | sed "s/^/$key./" >>"$results" || true
   if [ "$status" -ne 0 ] || ! grep -q '^wall_s=' "$tmp" || ! tr -d '\r' <"$tmp" | grep -q '^exit=0$'; then
@@ -175,8 +223,13 @@ check() {
   if python3 bench/check.py "$1" "$2" "$3"; then record "$4" 1; else record "$4" 0; fi
 }
 
-reg_value() {  # reg_value <key> <name>: the data of a string value, "" when there is none
-  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p" | head -n 1
+reg_value() {  # reg_value <key> <name>: the data of a string value in either view, "" when there is none
+  local view
+  for view in 64 32; do
+    wine reg query "$1" /v "$2" "/reg:$view" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p" |
+      head -n 1 | grep . && return 0
+  done
+  return 0
 }
 
 failures=0
@@ -256,7 +309,7 @@ run_payload() {
   local name=$1 medium=$2 peers=$3 runs=$4 plan="$3/plan.json" i kind
   record "$name.payload_bytes" "$(plan_get "$plan" payload_bytes)"
   # The whole medium: the program, its script and the files, compressed ones as they are.
-  record "$name.size.ours" "$(find "$medium" -maxdepth 1 -type f -printf '%s\n' | awk '{s += $1} END {print s}')"
+  record "$name.size.ours" "$(find "$medium" -type f ! -name .tree.json -printf '%s\n' | awk '{s += $1} END {print s}')"
   record "$name.size.nsis" "$(stat -c %s "$peers/setup-nsis.exe")"
   record "$name.size.msi" "$(stat -c %s "$peers/product.msi")"
 
@@ -282,10 +335,16 @@ run_payload() {
 
 probe_unattended
 record unattended "$unattended"
+# What starting any program costs: the part of an unattended run that no install avoids.
+log "start of a program that exits at once"
+for i in $(seq 0 "$repeat"); do
+  measure "$([ "$i" -eq 0 ] && echo warmup || echo noop)" --timeout 60 -- "$(win "$noop_exe")" || failures=$((failures + 1))
+done
 for payload in $payloads; do
   case $payload in
     sample) run_payload sample "$sample" "$out/sample-peers" "$repeat" ;;
     big) run_payload big "$big" "$out/big-peers" 1 ;;
+    tree) run_payload tree "$tree" "$out/tree-peers" 1 ;;
     *) echo "unknown payload $payload" >&2; exit 2 ;;
   esac
 done
@@ -316,7 +375,7 @@ now() { date +%s.%N; }
 for input in RANDOM.BIN TEXT.TXT WHOLE.BIN; do
   record "compress.$input.bytes" "$(stat -L -c %s "$comp/$input")"
   start=$(now)
-  build/bench/native-release/tools/compress/setupcompress "$comp/$input" "$comp/$input.ours" >/dev/null
+  "$compressor" "$comp/$input" "$comp/$input.ours" >/dev/null
   record "compress.$input.ours_s" "$(echo "$(now) - $start" | bc)"
   record "compress.$input.ours_out" "$(stat -c %s "$comp/$input.ours")"
   if [ "$input" != WHOLE.BIN ]; then

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds every configuration and runs every test: native tests with sanitizers, the
 # Windows tests under 64-bit Wine (with a display for the tests that open windows), the
-# import check of the Windows programs, the size of the release programs and a bounded
-# fuzz run. Ends with a summary line.
+# import check of the Windows programs, the size of the release programs, one install and
+# uninstall by them, and a bounded fuzz run. Ends with a summary line.
 # Environment: TOL_FUZZ_SECONDS (default 60) sets the length of the fuzz run.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -98,6 +98,9 @@ stage "native tests" ctest --no-tests=error --test-dir build/native -j2 --output
 stage "windows tests under wine" ctest --no-tests=error --test-dir build/win64 -j2 --output-on-failure
 stage "win32 imports" bash -c 'scripts/check-imports.sh i686-w64-mingw32-objdump $(find build/win32 -name "*.exe" -not -path "*/CMakeFiles/*")'
 stage "release size" scripts/check-size.sh
+# The release programs, linked otherwise than the tested build, through one install and
+# uninstall with the window.
+stage "release install" tests/e2e/check-install.sh build/win64 build/win64-release
 stage "fuzz" ctest --no-tests=error --test-dir build/fuzz -j2 --output-on-failure
 
 echo

@@ -1,26 +1,63 @@
 #include "setup/install/collect.h"
 
+#include <algorithm>
+
 #include "setup/install/globals.h"
+#include "setup/script/mapstring.h"
 #include "setup/script/pathedge.h"
 #include "setup/script/script_keys.h"
 
 namespace tol {
 namespace {
 
-std::string Read(const ScriptReader& read, const char* section, const char* key, int n, std::string_view def = "") {
+std::string Read(const ScriptReader& read, const char* section, const char* key, const std::string& n,
+                 std::string_view def = "") {
   return read(section, script::NumberedKey(key, n), def);
 }
 
-void Note(KeyNumbers* keys, int n) {
+// The numbers of a section's keys of one name.
+std::vector<std::string> Numbers(const ScriptReader& read, const char* section, const char* key) {
+  return KeyNumbersOf(read.keys(section), key);
+}
+
+void Note(KeyNumbers* keys, const std::string& n) {
   if (keys) keys->push_back(n);
 }
 
 bool Contains(std::string_view text, const char* token) { return text.find(token) != std::string_view::npos; }
 
+bool Digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
+ScriptReader ReaderOf(const ProfileSnapshot& script) {
+  return {[&script](std::string_view section, std::string_view key, std::string_view def) {
+            return script.Value(section, key, def);
+          },
+          [&script](std::string_view section) { return script.Keys(section); }};
+}
+
+std::vector<std::string> KeyNumbersOf(const std::vector<std::string>& keys, std::string_view name) {
+  const std::string head = MapString(name, kMapUpperCase);
+  std::vector<std::string> numbers;
+  for (const auto& key : keys) {
+    // The upper case of the name, as a read compares it: the number's digits map to themselves.
+    const std::string upper = MapString(key, kMapUpperCase);
+    if (!upper.starts_with(head)) continue;
+    std::string digits = upper.substr(head.size());
+    if (Digits(digits) && digits.front() != '0') numbers.push_back(std::move(digits));
+  }
+  std::sort(numbers.begin(), numbers.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
 void CollectFolders(const ScriptReader& read, RunTables& tables, KeyNumbers* keys) {
-  for (int n = 1; n <= script::kMakeFolderKeys; ++n) {
+  for (const auto& n : Numbers(read, script::kMakeFolder, script::kFolder)) {
     std::string entry = Read(read, script::kMakeFolder, script::kFolder, n);
     if (entry.empty()) continue;
     tables.FolderTable.Append(entry);
@@ -41,7 +78,7 @@ std::string SourceOfDestination(std::string_view sourceFolder, std::string_view 
 CopyTotals CollectFiles(const ScriptReader& read, std::string_view sourceFolder, const SourceProbe& probe,
                         RunTables& tables, KeyNumbers* keys, const SkippedFile& skipped) {
   CopyTotals totals;
-  for (int n = 1; n <= script::kCopyFileKeys; ++n) {
+  for (const auto& n : Numbers(read, script::kCopyFile, script::kFile)) {
     std::string value = Read(read, script::kCopyFile, script::kFile, n);
     if (value.empty()) continue;
     FileEntry entry = SplitFileEntry(value);
@@ -71,7 +108,7 @@ bool DroppedByPlaces(std::string_view name, const ShortcutPlaces& places) {
 }
 
 void CollectShortcuts(const ScriptReader& read, const ShortcutPlaces& places, RunTables& tables, KeyNumbers* keys) {
-  for (int n = 1; n <= script::kShortCutKeys; ++n) {
+  for (const auto& n : Numbers(read, script::kShortCut, script::kMake)) {
     std::string make = Read(read, script::kShortCut, script::kMake, n);
     if (make.empty()) continue;
     std::string name = Read(read, script::kShortCut, script::kName, n, script::kDefaultShortcutName);
@@ -83,7 +120,7 @@ void CollectShortcuts(const ScriptReader& read, const ShortcutPlaces& places, Ru
 }
 
 void CollectRegistry(const ScriptReader& read, RunTables& tables, KeyNumbers* keys) {
-  for (int n = 1; n <= script::kRegistryKeys; ++n) {
+  for (const auto& n : Numbers(read, script::kRegistry, script::kKey)) {
     std::string key = Read(read, script::kRegistry, script::kKey, n);
     if (key.empty()) continue;
     std::string name = Read(read, script::kRegistry, script::kName, n);
@@ -95,11 +132,73 @@ void CollectRegistry(const ScriptReader& read, RunTables& tables, KeyNumbers* ke
   }
 }
 
-void CollectExtraDeleteKeys(const ScriptReader& read, RecordList<kRegistrySlots>& keys) {
-  for (int n = 1; n <= script::kDeleteRegistryKeys; ++n) {
+void CollectExtraDeleteKeys(const ScriptReader& read, RecordList& keys) {
+  for (const auto& n : Numbers(read, script::kDeleteRegistry, script::kKey)) {
     std::string key = Read(read, script::kDeleteRegistry, script::kKey, n);
     if (!key.empty()) AddIfAbsent(keys, key);
   }
+}
+
+std::string TreeSourceOf(std::string_view sourceFolder, std::string_view destination) {
+  std::string rest = RemoveEdgeSlash(RemoveEdgeSlash(SplitHead(destination, script::kPathTokenLength).second, "T"), "B");
+  if (rest.empty()) return {};
+  for (std::size_t pos = 0; pos <= rest.size();) {
+    std::size_t cut = std::min(rest.find_first_of("\\/", pos), rest.size());
+    std::string_view part = std::string_view(rest).substr(pos, cut - pos);
+    if (part.empty() || part == "." || part == "..") return {};
+    pos = cut + 1;
+  }
+  return AddEdgeSlash(JoinPath(sourceFolder, rest), "B");
+}
+
+namespace {
+
+// Lists one folder of a tree: its files join the tree, its sub-folders are walked in turn.
+void Walk(const FolderLister& list, FolderTree& tree, const std::string& below) {
+  std::vector<FolderEntry> entries;
+  if (!list(tree.source + below, entries)) {
+    if (below.empty()) return;
+    tree.unreadable.push_back(below);
+    return;
+  }
+  if (below.empty()) tree.found = true;
+  std::vector<std::pair<std::string, const FolderEntry*>> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& e : entries) sorted.emplace_back(MapString(e.name, kMapUpperCase), &e);
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second->name < b.second->name;
+  });
+  for (const auto& [upper, e] : sorted) {
+    if (e->folder) continue;
+    tree.files.push_back({below + e->name, e->size});
+    tree.bytes += e->size;
+  }
+  for (const auto& [upper, e] : sorted) {
+    if (!e->folder) continue;
+    const std::string sub = below + e->name + "\\";
+    tree.folders.push_back(sub);
+    Walk(list, tree, sub);
+  }
+}
+
+}  // namespace
+
+std::vector<FolderTree> CollectFolderTrees(const ScriptReader& read, std::string_view sourceFolder,
+                                           const FolderLister& list, KeyNumbers* keys) {
+  std::vector<FolderTree> trees;
+  for (const auto& n : Numbers(read, script::kCopyFolder, script::kFolder)) {
+    std::string value = Read(read, script::kCopyFolder, script::kFolder, n);
+    if (value.empty()) continue;
+    FileEntry entry = SplitFileEntry(value);
+    FolderTree tree;
+    tree.destination = std::move(entry.destination);
+    tree.option = std::move(entry.option);
+    tree.source = TreeSourceOf(sourceFolder, tree.destination);
+    if (!tree.source.empty()) Walk(list, tree, "");
+    trees.push_back(std::move(tree));
+    Note(keys, n);
+  }
+  return trees;
 }
 
 ShortcutPlacement PlaceShortcut(std::string_view name, std::string_view resolvedTarget) {

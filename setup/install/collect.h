@@ -10,16 +10,32 @@
 #include <vector>
 
 #include "setup/install/tables.h"
+#include "setup/script/profile.h"
 
 namespace tol {
 
-// (section, key, default) → the value, as ReadProfile reads it from the script.
-using ScriptReader = std::function<std::string(std::string_view, std::string_view, std::string_view)>;
+// The script as the collectors read it: a value as ReadProfile reads it, and the names of
+// a section's keys as ProfileSnapshot::Keys lists them.
+struct ScriptReader {
+  std::function<std::string(std::string_view section, std::string_view key, std::string_view def)> value;
+  std::function<std::vector<std::string>(std::string_view section)> keys;
 
-// Each collector may note, slot by slot, the key number that filled the slot.
-using KeyNumbers = std::vector<int>;
+  std::string operator()(std::string_view section, std::string_view key, std::string_view def) const {
+    return value(section, key, def);
+  }
+};
+// A reader of a script parsed once; the snapshot must outlive it.
+ScriptReader ReaderOf(const ProfileSnapshot& script);
 
-// [MakeFolder] Folder1..Folder20, gaps skipped.
+// The numbers (their digits) of the keys among `keys` named `name` and a decimal number
+// without leading zeros, the name compared without regard to case: in numeric order, each
+// once, however large.
+std::vector<std::string> KeyNumbersOf(const std::vector<std::string>& keys, std::string_view name);
+
+// Each collector may note, slot by slot, the key number (its digits) that filled the slot.
+using KeyNumbers = std::vector<std::string>;
+
+// [MakeFolder] FolderN, gaps skipped.
 void CollectFolders(const ScriptReader& read, RunTables& tables, KeyNumbers* keys = nullptr);
 
 // A [CopyFile] value: the destination before the first comma, and the option (that comma
@@ -49,8 +65,8 @@ struct CopyTotals {
 // Told of an entry dropped for its missing source: the destination and the source path.
 using SkippedFile = std::function<void(const std::string& destination, const std::string& source)>;
 
-// [CopyFile] File1..File99: an entry whose source is missing is dropped without a word
-// to the user (`skipped`, when given, hears of it).
+// [CopyFile] FileN: an entry whose source is missing is dropped without a word to the
+// user (`skipped`, when given, hears of it).
 CopyTotals CollectFiles(const ScriptReader& read, std::string_view sourceFolder, const SourceProbe& probe,
                         RunTables& tables, KeyNumbers* keys = nullptr, const SkippedFile& skipped = {});
 
@@ -66,16 +82,52 @@ struct ShortcutPlaces {
 // a place token, "Default" included, never is).
 bool DroppedByPlaces(std::string_view name, const ShortcutPlaces& places);
 
-// [ShortCut] Make1..Make20 with Name1..Name20 (default "Default"), without the entries
-// of unticked places.
+// [ShortCut] MakeN with NameN (default "Default"), without the entries of unticked places.
 void CollectShortcuts(const ScriptReader& read, const ShortcutPlaces& places, RunTables& tables,
                       KeyNumbers* keys = nullptr);
 
-// [Registry] Key1..Key20 with Name and Value; an entry without a name is dropped whole.
+// [Registry] KeyN with NameN and ValueN; an entry without a name is dropped whole.
 void CollectRegistry(const ScriptReader& read, RunTables& tables, KeyNumbers* keys = nullptr);
 
-// [DeleteRegistry] Key1..Key20, as written.
-void CollectExtraDeleteKeys(const ScriptReader& read, RecordList<kRegistrySlots>& keys);
+// [DeleteRegistry] KeyN, as written.
+void CollectExtraDeleteKeys(const ScriptReader& read, RecordList& keys);
+
+// One entry of a folder of the medium.
+struct FolderEntry {
+  std::string name;
+  bool folder = false;
+  std::int64_t size = 0;
+};
+// The entries of a folder (a path ending with "\"), without "." and ".."; false when it is
+// no folder or cannot be read.
+using FolderLister = std::function<bool(const std::string& folder, std::vector<FolderEntry>& entries)>;
+
+// A [CopyFolder] entry and what its folder of the medium holds.
+struct FolderTree {
+  std::string destination;  // the value before its first comma: a token and a folder's path
+  std::string option;       // as for a file entry; every file of the tree gets it
+  std::string source;       // the medium's folder, ending with "\"; "" when the entry names none
+  bool found = false;       // the source folder could be read
+  // Below the tree's top, each ending with "\", every parent before its sub-folders.
+  std::vector<std::string> folders;
+  std::vector<std::string> unreadable;  // folders of the tree that could not be read
+  struct File {
+    std::string path;  // below the tree's top
+    std::int64_t size = 0;
+  };
+  std::vector<File> files;  // folder by folder, in the order of `folders` (the top's own first)
+  std::int64_t bytes = 0;
+};
+
+// The medium's folder of a [CopyFolder] destination: the path after the token (its first
+// five characters), below the setup folder, ending with "\"; "" when that path is empty
+// or steps out with "." or ".." ("/" separating names as "\" does).
+std::string TreeSourceOf(std::string_view sourceFolder, std::string_view destination);
+
+// [CopyFolder] FolderN: each entry with its folder's listing, names in the order of their
+// upper case. An entry whose folder is missing stays, with `found` false.
+std::vector<FolderTree> CollectFolderTrees(const ScriptReader& read, std::string_view sourceFolder,
+                                           const FolderLister& list, KeyNumbers* keys = nullptr);
 
 // Where a shortcut goes: the 5-character place head ("(Dsk)", "(Sta)", "(Sup)", "(Sen)",
 // or any other head, which means the Start menu) and the link's name below that place.

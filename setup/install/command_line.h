@@ -17,6 +17,7 @@ struct Switches {
   bool unattended = false;                // /S
   std::optional<std::string> folder;      // /D=<folder>, with a final "\"
   std::optional<std::string> logFile;     // /LOG=<file>
+  bool allUsers = false;                  // /ALLUSERS: links in the places of all users
   std::string error;                      // why the command line cannot be used; "" when it can
 };
 
@@ -26,6 +27,6 @@ struct Switches {
 Switches ParseSwitches(const std::vector<std::string>& arguments);
 
 // How the switches are written, for messages.
-inline constexpr const char* kSwitchUsage = "SETUP.EXE [/S] [/D=<フォルダ>] [/LOG=<ファイル>]";
+inline constexpr const char* kSwitchUsage = "SETUP.EXE [/S] [/D=<フォルダ>] [/LOG=<ファイル>] [/ALLUSERS]";
 
 }  // namespace tol

@@ -113,15 +113,41 @@ class NewFile {
   }
 
   // 0 when the file was made, else the system's code.
-  DWORD Create(const std::string& folder) {
+  DWORD Create(const std::string& folder, DWORD attributes) {
     static unsigned counter = 0;
     const unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
     for (int attempt = 0; attempt < 100; ++attempt) {
       path_ = folder + "\\~" + Hex8(seed + counter++) + ".TMP";
       file_.Reset(CreateFileW(Wide(path_).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+                              attributes, nullptr));
       if (file_.Valid()) return 0;
       if (DWORD error = GetLastError(); error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return error;
+    }
+    return ERROR_FILE_EXISTS;
+  }
+
+  // The same with the content, time and attributes of a file that is not read-only, made
+  // by the system's own copy (several times as fast as a loop of reads and writes under
+  // Wine, which copies thousands of small files), then held as Create holds it. Between the
+  // copy and the hold another process could only open the file to make the hold fail,
+  // which fails the file. 0 when done, else the system's code.
+  DWORD CreateCopy(const std::string& folder, const std::string& source) {
+    static unsigned counter = 0;
+    const unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ 0x5A5A0000u;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      path_ = folder + "\\~" + Hex8(seed + counter++) + ".TMP";
+      const std::wstring path = Wide(path_);
+      if (!CopyFileExW(Wide(source).c_str(), path.c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS)) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+        DeleteFileW(path.c_str());  // what a broken-off copy left
+        return error;
+      }
+      file_.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      if (file_.Valid()) return 0;
+      DWORD error = GetLastError();
+      DeleteFileW(path.c_str());
+      return error;
     }
     return ERROR_FILE_EXISTS;
   }
@@ -176,8 +202,10 @@ class NewFile {
 };
 
 // Copies in chunks, for files of any size; 0 when all was written, else the system's code.
+// One buffer serves every copy of the run (there is one thread), so that thousands of
+// small files do not each take and clear a megabyte.
 DWORD CopyBytes(HANDLE in, HANDLE out) {
-  std::vector<char> buffer(1 << 20);
+  static std::vector<char> buffer(1 << 20);
   for (;;) {
     DWORD read = 0;
     if (!ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) return GetLastError();
@@ -185,6 +213,7 @@ DWORD CopyBytes(HANDLE in, HANDLE out) {
     DWORD written = 0;
     if (!WriteFile(out, buffer.data(), read, &written, nullptr)) return GetLastError();
     if (written != read) return ERROR_DISK_FULL;  // a short write is a full disk
+    if (read < buffer.size()) return 0;  // a short read of a disk file is its end: no call to learn it
   }
 }
 
@@ -257,39 +286,46 @@ CopyResult ExpandCopy(std::string_view source, std::string_view destination, Cop
   BY_HANDLE_FILE_INFORMATION from{};
   if (!GetFileInformationByHandle(in.Get(), &from)) return Failure(GetLastError());
 
-  NewFile file;
-  if (DWORD error = file.Create(FolderPart(dest))) return Failure(error);
-  if (kind == CopyKind::Expand) {
-    CopyResult expanded = ExpandBytes(in.Get(), file.Get());
-    if (!expanded.ok) return expanded;
-  } else if (DWORD error = CopyBytes(in.Get(), file.Get())) {
-    return Failure(error);
-  }
-
   // A copy keeps the source's time and attributes; an expanded file has the time of its
-  // writing (LZCopy would give it the compressed file's).
+  // writing (LZCopy would give it the compressed file's). The new file is made with the
+  // attributes, as a plain copy makes it, but for read-only, which comes once the file has
+  // its place: a read-only file could not be removed again.
   FILE_BASIC_INFO time{};
-  DWORD attributes = 0;
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
   FILETIME written = from.ftLastWriteTime;
   if (kind == CopyKind::Plain) {
-    const DWORD copied = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                         FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    attributes = (from.dwFileAttributes & copied) ? (from.dwFileAttributes & copied) : FILE_ATTRIBUTE_NORMAL;
-  } else {
-    GetSystemTimeAsFileTime(&written);
+    const DWORD copied = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (from.dwFileAttributes & copied) attributes = from.dwFileAttributes & copied;
   }
-  time.LastWriteTime.LowPart = written.dwLowDateTime;
-  time.LastWriteTime.HighPart = static_cast<LONG>(written.dwHighDateTime);
-  SetFileInformationByHandle(file.Get(), FileBasicInfo, &time, sizeof time);
+  const bool readOnly = kind == CopyKind::Plain && (from.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
 
-  // The attributes come once the file has its place, since a read-only file could not be
-  // removed again; through the handle while it is open.
+  NewFile file;
+  if (kind == CopyKind::Plain && !readOnly) {
+    in.Close();
+    if (DWORD error = file.CreateCopy(FolderPart(dest), std::string(source))) return Failure(error);
+  } else {
+    if (DWORD error = file.Create(FolderPart(dest), attributes)) return Failure(error);
+    if (kind == CopyKind::Expand) {
+      CopyResult expanded = ExpandBytes(in.Get(), file.Get());
+      if (!expanded.ok) return expanded;
+    } else if (DWORD error = CopyBytes(in.Get(), file.Get())) {
+      return Failure(error);
+    }
+    if (kind == CopyKind::Expand) GetSystemTimeAsFileTime(&written);
+    time.LastWriteTime.LowPart = written.dwLowDateTime;
+    time.LastWriteTime.HighPart = static_cast<LONG>(written.dwHighDateTime);
+    SetFileInformationByHandle(file.Get(), FileBasicInfo, &time, sizeof time);
+  }
+
+  // Read-only through the handle while it is open.
   auto mark = [&](const std::string& at) {
-    if (!attributes) return;
+    if (!readOnly) return;
+    const DWORD marked = (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_READONLY;
     FILE_BASIC_INFO marks{};
-    marks.FileAttributes = attributes;
+    marks.FileAttributes = marked;
     if (!SetFileInformationByHandle(file.Get(), FileBasicInfo, &marks, sizeof marks))
-      SetFileAttributesW(Wide(at).c_str(), attributes);
+      SetFileAttributesW(Wide(at).c_str(), marked);
   };
   CopyResult r;
   r.error = file.Replace(dest);

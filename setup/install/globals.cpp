@@ -56,6 +56,13 @@ std::string ResolveEntryPath(MainGlobals& globals, std::string_view targetFolder
   return JoinPath(head, rest);
 }
 
+bool HasPathToken(std::string_view entry) {
+  const std::string head = SplitHead(entry, script::kPathTokenLength).first;
+  for (const char* token : {script::kTokenApp, script::kTokenPrg, script::kTokenWin, script::kTokenSys, script::kTokenBoo})
+    if (head == token) return true;
+  return false;
+}
+
 std::string DefaultTargetFolder(const MainGlobals& globals, std::string_view raw) {
   auto [head, rest] = SplitHead(raw, script::kPathTokenLength);
   if (const std::string* folder = SystemFolderOf(globals, head)) {

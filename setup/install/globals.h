@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "setup/install/registry_values.h"
 #include "setup/install/run_log.h"
 #include "setup/install/tables.h"
 
@@ -27,6 +28,8 @@ struct MainGlobals {
   std::string PathRest;
   RunTables Tables;
   bool Unattended = false;         // /S: no window, no question, no pause
+  RegistryView View = RegistryView::Bits32;  // of the registry work and of SystemFolder
+  bool AllUsers = false;           // /ALLUSERS or the system account: links for all users
   RunLog Log;                      // /LOG=<file>
 };
 
@@ -44,6 +47,10 @@ std::string BootFolder(std::string_view windowsFolder);
 // A script path with its path token replaced by the folder it names, and exactly one
 // backslash at the seam; the halves are left in PathHead and PathRest.
 std::string ResolveEntryPath(MainGlobals& globals, std::string_view targetFolder, std::string_view entry);
+
+// True when the entry starts with a path token ((App), (Prg), (Win), (Sys), (Boo)) exactly
+// as written.
+bool HasPathToken(std::string_view entry);
 
 // The target folder first offered, from the script's raw DefaultFolder value: the tokens
 // (Prg), (Win), (Sys) and (Boo) replaced (not (App)), and a final "\" ensured.

@@ -55,10 +55,13 @@ void InstallRun::Run() {
   g_.Log.Step("folders");
   MakeFolders();
   view_.ShowProgressFrame(showProgress_);
+  // The trees first, so that numbered files may go into their folders.
+  g_.Log.Step("folder trees");
+  CopyFolderTrees();
   g_.Log.Step("files");
   CopyFiles();
   view_.ShowProgressFrame(false);
-  g_.Log.Step("shortcuts");
+  g_.Log.Step(g_.AllUsers ? "shortcuts, for all users" : "shortcuts");
   MakeShortcuts();
   g_.Log.Step("registry");
   WriteRegistry();
@@ -78,7 +81,7 @@ void InstallRun::Pause() {
   if (!g_.Unattended) view_.Pause(kPauseMs);
 }
 
-// The collection reads some two hundred keys at one moment: the script is read and
+// The collection reads every key of the lists at one moment: the script is read and
 // parsed once for all of them, by the same rules as each single read.
 void InstallRun::Collect() {
   std::string bytes;
@@ -86,17 +89,14 @@ void InstallRun::Collect() {
   script_.emplace(bytes);
   CollectFolders();
   CollectFiles();
+  CollectFolderTrees();
   CollectShortcuts();
   CollectRegistry();
   CollectExtraDeleteKeys();
   script_.reset();
 }
 
-ScriptReader InstallRun::Reader() const {
-  return [this](std::string_view section, std::string_view key, std::string_view def) {
-    return script_ ? script_->Value(section, key, def) : ReadProfile(section, key, def, g_.ScriptFile);
-  };
-}
+ScriptReader InstallRun::Reader() const { return ReaderOf(*script_); }
 
 void InstallRun::CollectFolders() { tol::CollectFolders(Reader(), g_.Tables); }
 
@@ -117,6 +117,30 @@ void InstallRun::CollectFiles() {
   CopyTotals totals = tol::CollectFiles(Reader(), g_.SourceFolder, probe, g_.Tables, nullptr, skipped);
   totalBytes_ = totals.totalBytes;
   showProgress_ = totals.showProgress;
+  filesToCopy_ = g_.Tables.FileCount();
+}
+
+void InstallRun::CollectFolderTrees() {
+  auto list = [](const std::string& folder, std::vector<FolderEntry>& entries) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileExW(Wide(folder + "*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    do {
+      std::string name = Narrow(data.cFileName);
+      if (name == "." || name == "..") continue;
+      const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      entries.push_back({std::move(name), folder,
+                         folder ? 0 : (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow});
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return true;
+  };
+  trees_ = tol::CollectFolderTrees(Reader(), g_.SourceFolder, list);
+  for (const auto& tree : trees_) {
+    totalBytes_ += tree.bytes;
+    filesToCopy_ += tree.files.size();
+  }
 }
 
 bool InstallRun::CheckTargetFolder() {
@@ -148,32 +172,84 @@ void InstallRun::Fail(const char* tag, const char* kind, const std::string& path
 
 void InstallRun::MakeFolders() {
   for (std::size_t k = 1; k <= g_.Tables.FolderCount(); ++k) {
-    std::string path = AddEdgeSlash(ResolveEntryPath(g_, choices_.targetFolder, g_.Tables.FolderTable[k]), "B");
-    AddIfAbsent(lists_.DeleteFolderList, path);
-    view_.SetStatus(kMakingFolder + path);
-    if (CreateDirectoryW(Wide(path).c_str(), nullptr)) {
-      g_.Log.Item("created", "folder", path);
-    } else if (DWORD error = GetLastError(); error == ERROR_ALREADY_EXISTS) {
-      g_.Log.Item("kept", "folder", path, "already there");
-    } else {
-      Fail(kTagFolder, "folder", path, SystemErrorText(error));
-    }
+    MakeFolder(AddEdgeSlash(ResolveEntryPath(g_, choices_.targetFolder, g_.Tables.FolderTable[k]), "B"));
     Pause();
   }
 }
 
 void InstallRun::CopyFiles() {
-  for (std::size_t k = 1; k <= g_.Tables.FileCount(); ++k) CopyOneFile(k);
+  for (std::size_t k = 1; k <= g_.Tables.FileCount(); ++k) {
+    const std::string dest = ResolveEntryPath(g_, choices_.targetFolder, g_.Tables.FileTable[k]);
+    PutFile(SourceOf(dest), dest, g_.Tables.FileOptionTable[k], std::nullopt);
+  }
 }
 
-void InstallRun::CopyOneFile(std::size_t k) {
+void InstallRun::CopyFolderTrees() {
+  for (const auto& tree : trees_) CopyFolderTree(tree);
+}
+
+// A tree's folders are made and recorded parent first, so that the uninstall, which
+// removes them from the last listed, takes the deepest first.
+void InstallRun::CopyFolderTree(const FolderTree& tree) {
+  const std::string top = AddEdgeSlash(ResolveEntryPath(g_, choices_.targetFolder, tree.destination), "B");
+  if (!tree.found) {
+    Fail(kTagFolder, "folder", top, "no source folder " + (tree.source.empty() ? tree.destination : tree.source));
+    return;
+  }
+  // The levels above the top that are missing, highest first.
+  std::vector<std::string> missing;
+  for (std::string up = FolderPart(RemoveEdgeSlash(top, "B")); !up.empty() && up.back() != ':' && !DirectoryExists(up);
+       up = FolderPart(up))
+    missing.push_back(AddEdgeSlash(up, "B"));
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) MakeFolder(*it);
+  MakeFolder(top);
+  for (const auto& folder : tree.folders) MakeFolder(top + folder);
+  for (const auto& folder : tree.unreadable)
+    Fail(kTagFolder, "folder", top + folder, "the medium's folder cannot be read: " + tree.source + folder);
+  for (const auto& file : tree.files) {
+    const std::string dest = top + file.path;
+    // The record's entries end their path at the first comma.
+    if (file.path.find(',') != std::string::npos) {
+      Fail(kTagFile, "file", dest, "a name with a comma cannot be listed in the uninstall record");
+      Advance(file.size, false);
+      continue;
+    }
+    PutFile(tree.source + file.path, dest, tree.option, file.size);
+  }
+}
+
+// Makes and records one folder (one that is there already is recorded as well).
+void InstallRun::MakeFolder(const std::string& path) {
+  AddIfAbsent(lists_.DeleteFolderList, path);
+  view_.SetStatus(kMakingFolder + path);
+  if (CreateDirectoryW(Wide(path).c_str(), nullptr)) {
+    g_.Log.Item("created", "folder", path);
+  } else if (DWORD error = GetLastError(); error == ERROR_ALREADY_EXISTS) {
+    g_.Log.Item("kept", "folder", path, "already there");
+  } else {
+    Fail(kTagFolder, "folder", path, SystemErrorText(error));
+  }
+}
+
+void InstallRun::Advance(std::int64_t bytes, bool paced) {
+  ++filesDone_;
+  if (!showProgress_) return;
+  copiedBytes_ += bytes;
+  int percent = totalBytes_ > 0 ? static_cast<int>(copiedBytes_ * 100 / totalBytes_)
+                                : (filesDone_ == filesToCopy_ ? 100 : 0);
+  // A tree's files move the bar only when it moves, and never pause.
+  if (paced || percent != shownPercent_) view_.SetProgress(percent);
+  shownPercent_ = percent;
+  if (paced) Pause();
+}
+
+void InstallRun::PutFile(const std::string& source, std::string dest, const std::string& option,
+                         std::optional<std::int64_t> treeSize) {
   static constexpr char kFileInUse[] =
       "\r\rこのファイルは使用中のため置き換えられません．\r"
       "このファイルを使っているプログラムを終了してから［再試行］を押してください．［キャンセル］で"
       "このファイルをスキップします．";
   static constexpr char kInUseCaption[] = "使用中のファイル";
-  std::string dest = ResolveEntryPath(g_, choices_.targetFolder, g_.Tables.FileTable[k]);
-  const std::string source = SourceOf(dest);
   bool compressed = !dest.empty() && dest.back() == '_';
   bool named = true;
   if (compressed) {
@@ -183,7 +259,7 @@ void InstallRun::CopyOneFile(std::size_t k) {
   }
   view_.SetStatus(kCopying + dest);
   bool refuse = false;
-  if (named && FileExists(dest) && !choices_.overwriteAll)
+  if (!choices_.overwriteAll && named && FileExists(dest))
     refuse = view_.Ask(dest + kFileExists, kOverwriteCaption, MB_YESNO | MB_ICONQUESTION) == IDNO;
   // A read-only file is not written over, also where the file system would let it through.
   DWORD attributes = GetFileAttributesW(Wide(dest).c_str());
@@ -207,15 +283,18 @@ void InstallRun::CopyOneFile(std::size_t k) {
   }
   // Only what this run wrote is recorded, so that the uninstall never deletes a file that
   // was kept.
-  if (r.ok || r.scheduled) AddFileIfAbsent(lists_.DeleteFileList, dest, g_.Tables.FileOptionTable[k]);
-  if (showProgress_) {
-    std::int64_t size = 0;
-    if (FileSize(source, size)) copiedBytes_ += size;
-    int percent = totalBytes_ > 0 ? static_cast<int>(copiedBytes_ * 100 / totalBytes_)
-                                  : (k == g_.Tables.FileCount() ? 100 : 0);
-    view_.SetProgress(percent);
-    Pause();
+  if (r.ok || r.scheduled) {
+    AddFileIfAbsent(lists_.DeleteFileList, dest, option);
+    std::int64_t n = 0;
+    if (treeSize && r.ok && !compressed) {
+      installedBytes_ += *treeSize;  // a plain copy has its source's size
+    } else if (FileSize(r.ok ? dest : source, n)) {
+      installedBytes_ += n;
+    }
   }
+  std::int64_t size = treeSize.value_or(0);
+  if (showProgress_ && !treeSize) FileSize(source, size);
+  Advance(size, !treeSize);
   if (r.scheduled) {
     g_.Log.Item("scheduled", "file", dest, "replaced at the next restart");
     restartNeeded_ = true;

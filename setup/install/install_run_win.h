@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "setup/install/collect.h"
 #include "setup/install/globals.h"
@@ -31,6 +32,7 @@ class InstallRun {
   void Collect();
   void CollectFolders();
   void CollectFiles();
+  void CollectFolderTrees();
   void CollectShortcuts();
   void CollectRegistry();
   void CollectExtraDeleteKeys();
@@ -38,12 +40,23 @@ class InstallRun {
   void MergeOldRecord();
   void MakeFolders();
   void CopyFiles();
-  void CopyOneFile(std::size_t slot);
+  void CopyFolderTrees();
+  void CopyFolderTree(const FolderTree& tree);
+  void MakeFolder(const std::string& path);
+  // One file of the medium put in place, with the overwrite question, the read-only and
+  // in-use rules and its failure line; recorded only when this run wrote it. A file of a
+  // tree comes with its size from the listing and does not pause.
+  void PutFile(const std::string& source, std::string dest, const std::string& option,
+               std::optional<std::int64_t> treeSize);
+  // The progress after one more file of `bytes`; a paced one pauses after it.
+  void Advance(std::int64_t bytes, bool paced);
   void MakeShortcuts();
   void WriteRegistry();
   void CopyUninstaller();
   void ReportFailures();
   void WriteRecord();
+  // The [Product] details of the Add/Remove Programs entry; false when one is not written.
+  bool WriteProductDetails(const std::string& keyPath);
   void Complete();
   void OpenExecuteFile();
   // A failure line of the report (tag and path), and in the log (the path, or logItem
@@ -63,10 +76,18 @@ class InstallRun {
   int failureCount_ = 0;
   std::int64_t totalBytes_ = 0;
   std::int64_t copiedBytes_ = 0;
+  std::size_t filesToCopy_ = 0;  // numbered files and the trees' files
+  std::size_t filesDone_ = 0;
+  int shownPercent_ = -1;
+  std::vector<FolderTree> trees_;
+  std::int64_t installedBytes_ = 0;  // of the files this run wrote: the entry's EstimatedSize
   bool showProgress_ = true;
   bool restartNeeded_ = false;
   RunOutcome outcome_ = RunOutcome::NotStarted;
   std::string recordFile_;
+  // The entry of a merged record written in the other view: replaced by this run's entry.
+  std::optional<RegistryView> earlierEntryView_;
+  std::string earlierEntryKey_;
   std::optional<ProfileSnapshot> script_;  // the script while the entries are collected
 };
 

@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "setup/install/collect.h"
 #include "setup/install/install_run_win.h"
 #include "setup/install/install_texts.h"
@@ -25,11 +28,12 @@ namespace {
 
 using namespace install_texts;
 
-int SpecialFolderOf(std::string_view place) {
-  if (place == script::kPlaceDesktop) return CSIDL_DESKTOP;
-  if (place == script::kPlaceStartup) return CSIDL_STARTUP;
+// The folder of a place: the user's own, or the one that every user sees.
+int SpecialFolderOf(std::string_view place, bool allUsers) {
+  if (place == script::kPlaceDesktop) return allUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOP;
+  if (place == script::kPlaceStartup) return allUsers ? CSIDL_COMMON_STARTUP : CSIDL_STARTUP;
   if (place == script::kPlaceSendTo) return CSIDL_SENDTO;
-  return CSIDL_PROGRAMS;
+  return allUsers ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS;
 }
 
 // The last-write time of a file; false when there is none.
@@ -63,6 +67,10 @@ void InstallRun::MergeOldRecord() {
   }
   MergeRecordLists(bytes, lists_);
   g_.Log.Item("merged", "record", recordFile_);
+  if (RecordView(bytes) != g_.View) {
+    earlierEntryView_ = RecordView(bytes);
+    earlierEntryKey_ = ProfileValueFromBytes(bytes, "UnSetupRegistryKey", script::kKey, "");
+  }
 }
 
 void InstallRun::MakeShortcuts() {
@@ -70,11 +78,15 @@ void InstallRun::MakeShortcuts() {
     std::string target = ResolveEntryPath(g_, choices_.targetFolder, g_.Tables.ShortcutTable[k]);
     auto [head, rest] = PlaceShortcut(g_.Tables.ShortcutNameTable[k], target);
     const std::string name = head + rest;
+    if (g_.AllUsers && head == script::kPlaceSendTo) {  // Send To is each user's own folder
+      g_.Log.Item("skipped", "shortcut", name, "Send To has no all-users form");
+      continue;
+    }
     view_.SetStatus(std::string("ショートカットを作成しています．．．\rCreateTarget -> ") + target + "\rCreating -> " +
                     RemoveEdgeSlash(rest, "T"));
     std::string link;
     try {
-      link = CreateShortcut(target, rest, SpecialFolderOf(head));
+      link = CreateShortcut(target, rest, SpecialFolderOf(head, g_.AllUsers));
       if (link.empty()) {
         g_.Log.Item("skipped", "shortcut", name, "the system has no folder for this place");
       } else {
@@ -94,8 +106,8 @@ void InstallRun::WriteRegistry() {
     view_.SetStatus(kWritingRegistry);
     RegistryKeyEntry key = SplitRegistryKey(t.RegistryKeyTable[k]);
     RegistryData data = RegistryDataOf(t.RegistryValueTable[k]);
-    bool written = data.integer ? WriteRegistryInteger(key.root, key.path, t.RegistryNameTable[k], data.number)
-                                : WriteRegistryString(key.root, key.path, t.RegistryNameTable[k], data.text);
+    bool written = data.integer ? WriteRegistryInteger(g_.View, key.root, key.path, t.RegistryNameTable[k], data.number)
+                                : WriteRegistryString(g_.View, key.root, key.path, t.RegistryNameTable[k], data.text);
     const std::string item = t.RegistryKeyTable[k] + " " + t.RegistryNameTable[k];
     if (written) {
       g_.Log.Item("written", "registry", item);
@@ -142,7 +154,7 @@ void InstallRun::WriteRecord() {
   const std::string keyName = SafeEntryKeyName(
       ReadProfile(script::kTitle, script::kUnSetupKey, g_.UnSetupTitle, g_.ScriptFile), choices_.targetFolder);
   const std::string keyPath = UninstallEntryKeyPath(keyName);
-  const std::string bytes = RecordBytes(lists_, g_.UnSetupTitle, choices_.targetFolder, keyPath);
+  const std::string bytes = RecordBytes(lists_, g_.UnSetupTitle, choices_.targetFolder, keyPath, g_.View);
   // Without its record the product cannot be removed: that is a failure, not a success,
   // and the entry (an earlier one stays valid with its own record) is left as it is. The
   // details say why, as the user can do something about a full disk.
@@ -158,20 +170,47 @@ void InstallRun::WriteRecord() {
   const std::string uninstaller = JoinPath(g_.WindowsFolder, "APPUNSET.EXE");
   const std::string uninstallCommand = uninstaller + " \"" + recordFile_ + "\"";
   const RegistryRoot hklm = RegistryRoot::LocalMachine;
-  bool registered = !fingerprint.empty() && WriteRegistryString(hklm, keyPath, "DisplayName", keyName) &&
-                    WriteRegistryString(hklm, keyPath, "UninstallString", uninstallCommand) &&
-                    WriteRegistryString(hklm, keyPath, "QuietUninstallString", uninstallCommand + " /S") &&
-                    WriteRegistryString(hklm, keyPath, "InstallLocation", choices_.targetFolder) &&
-                    WriteRegistryString(hklm, keyPath, "DisplayIcon", uninstaller) &&
-                    WriteRegistryInteger(hklm, keyPath, "NoModify", 1) && WriteRegistryInteger(hklm, keyPath, "NoRepair", 1) &&
-                    WriteRegistryString(hklm, keyPath, kRecordFingerprintValue, fingerprint);
+  const RegistryView view = g_.View;
+  bool registered = !fingerprint.empty() && WriteRegistryString(view, hklm, keyPath, "DisplayName", keyName) &&
+                    WriteRegistryString(view, hklm, keyPath, "UninstallString", uninstallCommand) &&
+                    WriteRegistryString(view, hklm, keyPath, "QuietUninstallString", uninstallCommand + " /S") &&
+                    WriteRegistryString(view, hklm, keyPath, "InstallLocation", choices_.targetFolder) &&
+                    WriteProductDetails(keyPath) && WriteRegistryInteger(view, hklm, keyPath, "NoModify", 1) &&
+                    WriteRegistryInteger(view, hklm, keyPath, "NoRepair", 1) &&
+                    WriteRegistryString(view, hklm, keyPath, kRecordFingerprintValue, fingerprint);
   if (registered) {
     g_.Log.Item("written", "entry", "(Local)" + keyPath);
+    // The merged record's own entry, in the other view, would stay as a second entry
+    // whose record is gone.
+    if (earlierEntryView_ && DeleteRegistryTree(*earlierEntryView_, hklm, earlierEntryKey_))
+      g_.Log.Item("deleted", "entry", "(Local)" + earlierEntryKey_, "the earlier install's, in the other registry view");
   } else {
     const std::string reason =
         fingerprint.empty() ? "the system cannot work out the record's fingerprint" : SystemErrorText(GetLastError());
     Fail(kTagRegistry, "entry", "(Local)" + keyPath + " (" + reason + ")", reason, "(Local)" + keyPath);
   }
+}
+
+// DisplayIcon is the script's icon, else the uninstaller's; a detail that the script
+// leaves out is removed from the entry, where an earlier install may have written it.
+bool InstallRun::WriteProductDetails(const std::string& keyPath) {
+  const RegistryRoot hklm = RegistryRoot::LocalMachine;
+  auto detail = [&](const char* key, const char* value) {
+    const std::string text = ReadProfile(script::kProduct, key, "", g_.ScriptFile);
+    return text.empty() ? DeleteRegistryValue(g_.View, hklm, keyPath, value)
+                        : WriteRegistryString(g_.View, hklm, keyPath, value, text);
+  };
+  std::string icon = JoinPath(g_.WindowsFolder, "APPUNSET.EXE");
+  const std::string iconEntry = ReadProfile(script::kProduct, script::kIcon, "", g_.ScriptFile);
+  if (HasPathToken(iconEntry)) {
+    icon = ResolveEntryPath(g_, choices_.targetFolder, iconEntry);
+  } else if (!iconEntry.empty()) {
+    g_.Log.Item("skipped", "icon", iconEntry, "no path token; the entry shows the uninstaller's icon");
+  }
+  const std::int64_t kilobytes = std::min<std::int64_t>((installedBytes_ + 1023) / 1024, INT32_MAX);
+  return detail(script::kVersion, "DisplayVersion") && detail(script::kPublisher, "Publisher") &&
+         detail(script::kUrl, "URLInfoAbout") && WriteRegistryString(g_.View, hklm, keyPath, "DisplayIcon", icon) &&
+         WriteRegistryInteger(g_.View, hklm, keyPath, "EstimatedSize", static_cast<std::int32_t>(kilobytes));
 }
 
 }  // namespace tol

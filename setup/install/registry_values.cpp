@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "setup/install/globals.h"
+#include "setup/script/mapstring.h"
 #include "setup/script/pathedge.h"
 #include "setup/script/script_keys.h"
 
@@ -13,6 +14,12 @@ std::optional<RegistryRoot> RootOfToken(std::string_view head) {
   if (head == script::kRootClasses) return RegistryRoot::ClassesRoot;
   if (head == script::kRootLocalMachine) return RegistryRoot::LocalMachine;
   if (head == script::kRootUsers) return RegistryRoot::Users;
+  return std::nullopt;
+}
+
+std::optional<RegistryView> PlatformView(std::string_view platform) {
+  if (platform.empty() || EqualsNoCase(platform, "x86")) return RegistryView::Bits32;
+  if (EqualsNoCase(platform, "x64")) return RegistryView::Bits64;
   return std::nullopt;
 }
 

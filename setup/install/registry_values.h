@@ -10,6 +10,15 @@ namespace tol {
 
 enum class RegistryRoot { CurrentUser, ClassesRoot, LocalMachine, Users };
 
+// The registry view of an install, and with it its system folder: on 64-bit Windows a
+// 32-bit product reads its machine-wide keys below SOFTWARE\Wow6432Node and loads its
+// libraries from SysWOW64; a 64-bit product uses SOFTWARE and System32.
+enum class RegistryView { Bits32, Bits64 };
+
+// The view that a [Product] Platform value asks for: "x86" or no value gives Bits32, "x64"
+// Bits64 (letter case aside); nullopt for anything else.
+std::optional<RegistryView> PlatformView(std::string_view platform);
+
 // The root that an exact root token names; nullopt for any other head.
 std::optional<RegistryRoot> RootOfToken(std::string_view head);
 

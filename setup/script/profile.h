@@ -48,11 +48,15 @@ enum class ProfileCut { AtLimit, None };
 
 // A profile file's bytes parsed once, for readers that ask for many keys of one file.
 // With the cut, Value gives what ProfileValueFromBytes gives for the same bytes; without
-// it, the same value whole (and the default without trailing spaces, whole).
+// it, the same value whole (and the default without trailing spaces, whole). Names are
+// looked up in an index, so a file of thousands of keys is read in time that follows its size.
 class ProfileSnapshot {
  public:
   explicit ProfileSnapshot(std::string_view fileBytes, ProfileCut cut = ProfileCut::AtLimit);
   std::string Value(std::string_view SectionName, std::string_view KeyName, std::string_view DefaultText) const;
+  // The names of the keys that a read of the section reaches (its first section of the
+  // name, each name's first key), in the order of the file, as written.
+  std::vector<std::string> Keys(std::string_view SectionName) const;
 
  private:
   struct Parsed;

@@ -1,4 +1,4 @@
-// The names of the setup script's sections and keys, its numbered-list ranges and its
+// The names of the setup script's sections and keys, its numbered lists and its
 // tokens: the one place where the runs and the windows take them from.
 #pragma once
 
@@ -21,6 +21,7 @@ inline constexpr const char* kTopMessage = "TopMessage";
 inline constexpr const char* kMessage = "Message";
 inline constexpr const char* kMakeFolder = "MakeFolder";
 inline constexpr const char* kCopyFile = "CopyFile";
+inline constexpr const char* kCopyFolder = "CopyFolder";
 inline constexpr const char* kShortCut = "ShortCut";
 inline constexpr const char* kMake = "Make";
 inline constexpr const char* kName = "Name";
@@ -29,23 +30,34 @@ inline constexpr const char* kKey = "Key";
 inline constexpr const char* kValue = "Value";
 inline constexpr const char* kDeleteRegistry = "DeleteRegistry";
 inline constexpr const char* kExecuteFile = "ExecuteFile";
+// [Product]: the registry view and system folder of the install, and the details of its
+// Add/Remove Programs entry.
+inline constexpr const char* kProduct = "Product";
+inline constexpr const char* kPlatform = "Platform";
+inline constexpr const char* kVersion = "Version";
+inline constexpr const char* kPublisher = "Publisher";
+inline constexpr const char* kUrl = "URL";
+inline constexpr const char* kIcon = "Icon";
 
 // Defaults.
 inline constexpr const char* kDefaultTitle = "Tollik";
 inline constexpr const char* kDefaultTargetFolder = "(Prg)\\";
 inline constexpr const char* kDefaultShortcutName = "Default";
 
-// Numbered lists: keys 1 to the last number, each read, gaps skipped.
+// The welcome text: Message1 to Message5. The lists of entries ([MakeFolder], [CopyFile],
+// [CopyFolder], [ShortCut], [Registry], [DeleteRegistry]) have no last number: every key
+// of the name and a decimal number without leading zeros is read, in numeric order.
 inline constexpr int kTopMessageLines = 5;
-inline constexpr int kMakeFolderKeys = 20;
-inline constexpr int kCopyFileKeys = 99;
+// The Name keys that the window looks at for the shortcut places it offers.
 inline constexpr int kShortCutKeys = 20;
-inline constexpr int kRegistryKeys = 20;
-inline constexpr int kDeleteRegistryKeys = 20;
 
 // A numbered key: the name followed by the number in decimal ("Folder" 3 → "Folder3").
 inline std::string NumberedKey(std::string_view name, int number) {
   return std::string(name) + std::to_string(number);
+}
+// The same with the number's digits as written ("File" "120" → "File120").
+inline std::string NumberedKey(std::string_view name, std::string_view digits) {
+  return std::string(name) + std::string(digits);
 }
 
 // File names that decide the mode, compared exactly.

@@ -71,6 +71,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   TfrmMain frmMain(frmBack);
   if (logFile.IsOpen()) frmMain.globals.Log.Attach(&logFile);
   if (switches.folder) frmMain.SetStartFolder(*switches.folder);
+  frmMain.globals.AllUsers = tol::AllUsersLinks(switches);
   frmBack.SetMainForm(&frmMain);
   app.Run();
   frmMain.globals.Log.Summary(frmMain.UninstallMode() ? "uninstall" : "install", "window closed", 0);

@@ -6,6 +6,7 @@
 #include "setup/script/script_keys.h"
 #include "setup/shell/texts.h"
 #include "setup/system/files_win.h"
+#include "setup/uninstall/record.h"
 
 namespace tol {
 
@@ -31,11 +32,22 @@ bool UninstallScript(const MainGlobals& globals) {
   return FileNamePart(globals.ScriptFile) == script::kRecordFileName;
 }
 
+bool AllUsersLinks(const Switches& switches) { return switches.allUsers || RunsAsSystemAccount(); }
+
 std::string FindSystemFolders(MainGlobals& globals) {
   std::string errors;
   globals.WindowsFolder = SystemWindowsFolder();
   if (globals.WindowsFolder.empty()) errors += std::string(texts::kNoWindowsFolder) + '\r';
-  globals.SystemFolder = SystemSystemFolder();
+  // The view: the record's at uninstall, the script's [Product] Platform at install.
+  if (UninstallScript(globals)) {
+    globals.View = RecordView(globals.RecordBytes);
+  } else {
+    const std::string platform = ScriptValue(globals, script::kProduct, script::kPlatform, "");
+    const std::optional<RegistryView> view = PlatformView(platform);
+    if (!view) globals.Log.Message("[Product] Platform=" + platform + " is neither x86 nor x64: the 32-bit view is used");
+    globals.View = view.value_or(RegistryView::Bits32);
+  }
+  globals.SystemFolder = SystemSystemFolder(globals.View);
   if (globals.SystemFolder.empty()) errors += std::string(texts::kNoSystemFolder) + '\r';
   globals.ProgramFilesFolder = ProgramFilesFrom(globals.WindowsFolder);
   return errors;

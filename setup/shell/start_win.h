@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "setup/install/command_line.h"
 #include "setup/install/globals.h"
 
 namespace tol {
@@ -22,8 +23,13 @@ bool UninstallScript(const MainGlobals& globals);
 std::string ScriptValue(const MainGlobals& globals, std::string_view section, std::string_view key,
                         std::string_view defaultText);
 
-// Reads the Windows, system and Program Files folders; returns the error lines (each
-// ending with CR) for what the system did not give, "" when all is there.
+// Whether links go to the places of all users: with /ALLUSERS, and always as the system
+// account, whose own desktop and Start menu nobody sees.
+bool AllUsersLinks(const Switches& switches);
+
+// Reads the Windows, system and Program Files folders, the system folder of the registry
+// view (the record's at uninstall, the script's [Product] Platform at install); returns
+// the error lines (each ending with CR) for what the system did not give, "" when all is there.
 std::string FindSystemFolders(MainGlobals& globals);
 
 }  // namespace tol

@@ -72,6 +72,7 @@ const char* OutcomeText(int exitCode) {
 
 int RunUnattended(MainGlobals& g, const std::string& argument, const Switches& switches) {
   g.Unattended = true;
+  g.AllUsers = AllUsersLinks(switches);
   const bool copied = PrepareScript(g, argument);
   const bool uninstall = UninstallScript(g);
   g.Log.Step(std::string(uninstall ? "uninstall" : "install") + " unattended, script " + g.ScriptFile);

@@ -58,8 +58,31 @@ std::string SystemWindowsFolder() {
   return Narrow(GrowingBuffer([](wchar_t* b, DWORD size) { return GetWindowsDirectoryW(b, size); }));
 }
 
-std::string SystemSystemFolder() {
-  return Narrow(GrowingBuffer([](wchar_t* b, DWORD size) { return GetSystemDirectoryW(b, size); }));
+std::string SystemSystemFolder(RegistryView view) {
+  auto system = [] { return Narrow(GrowingBuffer([](wchar_t* b, DWORD size) { return GetSystemDirectoryW(b, size); })); };
+  if (view == RegistryView::Bits32) {
+    std::string wow = Narrow(GrowingBuffer([](wchar_t* b, DWORD size) { return GetSystemWow64DirectoryW(b, size); }));
+    return wow.empty() ? system() : wow;
+  }
+  // A 32-bit program's System32 is SysWOW64; Sysnative is the real one.
+  BOOL wow64 = FALSE;
+  if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) {
+    const std::string windows = SystemWindowsFolder();
+    return windows.empty() ? std::string() : windows + "\\Sysnative";
+  }
+  return system();
+}
+
+bool RunsAsSystemAccount() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size);
+  bool system = size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+                IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, WinLocalSystemSid);
+  CloseHandle(token);
+  return system;
 }
 
 bool FileExists(std::string_view path) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "setup/install/registry_values.h"
 #include "setup/install/run_log.h"
 
 namespace tol {
@@ -20,7 +21,14 @@ std::string ProgramFolder();
 // The temporary, Windows and system folders as the system gives them; "" when it gives none.
 std::string SystemTempFolder();
 std::string SystemWindowsFolder();
-std::string SystemSystemFolder();
+// The system folder of a view: SysWOW64 for the 32-bit one (the one system folder of a
+// Windows without it), System32 for the 64-bit one (reached through Sysnative from a
+// 32-bit program on 64-bit Windows).
+std::string SystemSystemFolder(RegistryView view);
+
+// True when the program runs as the system account (LocalSystem), as deployment tools
+// run it: that account's own desktop and Start menu are nobody's.
+bool RunsAsSystemAccount();
 
 // True when the path names an existing file (not a folder).
 bool FileExists(std::string_view path);

@@ -23,10 +23,14 @@ HKEY RootKey(RegistryRoot root) {
   return HKEY_CURRENT_USER;
 }
 
-bool WriteValue(RegistryRoot root, std::string_view path, std::string_view name, DWORD type, const void* data,
-                DWORD size) {
+// The access flag that opens a key in the view, whichever the program's own is.
+REGSAM ViewFlag(RegistryView view) { return view == RegistryView::Bits32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY; }
+
+bool WriteValue(RegistryView view, RegistryRoot root, std::string_view path, std::string_view name, DWORD type,
+                const void* data, DWORD size) {
   HKEY key = nullptr;
-  LONG result = RegCreateKeyExW(RootKey(root), Wide(path).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+  LONG result = RegCreateKeyExW(RootKey(root), Wide(path).c_str(), 0, nullptr, 0, KEY_SET_VALUE | ViewFlag(view), nullptr,
+                                &key, nullptr);
   if (result == ERROR_SUCCESS) {
     result = RegSetValueExW(key, Wide(name).c_str(), 0, type, static_cast<const BYTE*>(data), size);
     RegCloseKey(key);
@@ -37,19 +41,23 @@ bool WriteValue(RegistryRoot root, std::string_view path, std::string_view name,
 
 }  // namespace
 
-bool WriteRegistryString(RegistryRoot root, std::string_view path, std::string_view name, std::string_view value) {
+bool WriteRegistryString(RegistryView view, RegistryRoot root, std::string_view path, std::string_view name,
+                         std::string_view value) {
   std::wstring text = Wide(value);
-  return WriteValue(root, path, name, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  return WriteValue(view, root, path, name, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
 
-bool WriteRegistryInteger(RegistryRoot root, std::string_view path, std::string_view name, std::int32_t value) {
+bool WriteRegistryInteger(RegistryView view, RegistryRoot root, std::string_view path, std::string_view name,
+                          std::int32_t value) {
   DWORD data = static_cast<DWORD>(value);
-  return WriteValue(root, path, name, REG_DWORD, &data, sizeof data);
+  return WriteValue(view, root, path, name, REG_DWORD, &data, sizeof data);
 }
 
-std::optional<std::string> ReadRegistryString(RegistryRoot root, std::string_view path, std::string_view name) {
+std::optional<std::string> ReadRegistryString(RegistryView view, RegistryRoot root, std::string_view path,
+                                              std::string_view name) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(RootKey(root), Wide(path).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return std::nullopt;
+  if (RegOpenKeyExW(RootKey(root), Wide(path).c_str(), 0, KEY_QUERY_VALUE | ViewFlag(view), &key) != ERROR_SUCCESS)
+    return std::nullopt;
   std::optional<std::string> text;
   const std::wstring valueName = Wide(name);
   DWORD type = 0, size = 0;
@@ -68,11 +76,30 @@ std::optional<std::string> ReadRegistryString(RegistryRoot root, std::string_vie
   return text;
 }
 
-bool DeleteRegistryTree(RegistryRoot root, std::string_view path) {
-  std::wstring key = Wide(path);
-  if (key.empty()) return false;  // never the root itself
-  LONG result = RegDeleteTreeW(RootKey(root), key.c_str());
-  if (result == ERROR_SUCCESS) RegDeleteKeyW(RootKey(root), key.c_str());  // the key itself, where the tree call left it
+bool DeleteRegistryValue(RegistryView view, RegistryRoot root, std::string_view path, std::string_view name) {
+  HKEY key = nullptr;
+  LONG result = RegOpenKeyExW(RootKey(root), Wide(path).c_str(), 0, KEY_SET_VALUE | ViewFlag(view), &key);
+  if (result == ERROR_SUCCESS) {
+    result = RegDeleteValueW(key, Wide(name).c_str());
+    RegCloseKey(key);
+  }
+  SetLastError(static_cast<DWORD>(result));
+  return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}
+
+// The tree is emptied through a key opened in the view, and the key itself deleted in
+// the same view: a path alone would name the key of the program's own view.
+bool DeleteRegistryTree(RegistryView view, RegistryRoot root, std::string_view path) {
+  const std::wstring name = Wide(path);
+  if (name.empty()) return false;  // never the root itself
+  HKEY key = nullptr;
+  LONG result = RegOpenKeyExW(RootKey(root), name.c_str(), 0,
+                              DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE | ViewFlag(view), &key);
+  if (result == ERROR_SUCCESS) {
+    result = RegDeleteTreeW(key, nullptr);
+    RegCloseKey(key);
+    if (result == ERROR_SUCCESS) result = RegDeleteKeyExW(RootKey(root), name.c_str(), ViewFlag(view), 0);
+  }
   SetLastError(static_cast<DWORD>(result));
   return result == ERROR_SUCCESS;
 }

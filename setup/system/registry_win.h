@@ -1,4 +1,5 @@
-// Writing registry values; keys are created with their missing parents.
+// Writing registry values; keys are created with their missing parents. Every call works
+// in the registry view that it is given.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +13,20 @@ namespace tol {
 
 // False when the key cannot be created or the value not written; the key is closed in
 // every case. The registry's status is left as the thread's last error.
-bool WriteRegistryString(RegistryRoot root, std::string_view path, std::string_view name, std::string_view value);
-bool WriteRegistryInteger(RegistryRoot root, std::string_view path, std::string_view name, std::int32_t value);
+bool WriteRegistryString(RegistryView view, RegistryRoot root, std::string_view path, std::string_view name,
+                         std::string_view value);
+bool WriteRegistryInteger(RegistryView view, RegistryRoot root, std::string_view path, std::string_view name,
+                          std::int32_t value);
 
 // A string value (REG_SZ); nullopt when the key or the value is missing or of another type.
-std::optional<std::string> ReadRegistryString(RegistryRoot root, std::string_view path, std::string_view name);
+std::optional<std::string> ReadRegistryString(RegistryView view, RegistryRoot root, std::string_view path,
+                                              std::string_view name);
+
+// Deletes one value; true when it is gone (also when it was never there).
+bool DeleteRegistryValue(RegistryView view, RegistryRoot root, std::string_view path, std::string_view name);
 
 // Deletes the key with everything below it; false when it is not there or stays (the
 // status left as the last error).
-bool DeleteRegistryTree(RegistryRoot root, std::string_view path);
+bool DeleteRegistryTree(RegistryView view, RegistryRoot root, std::string_view path);
 
 }  // namespace tol

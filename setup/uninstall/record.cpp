@@ -1,22 +1,33 @@
 #include "setup/uninstall/record.h"
 
+#include <unordered_set>
+#include <vector>
+
+#include "setup/install/collect.h"
 #include "setup/install/globals.h"
 #include "setup/script/mapstring.h"
 #include "setup/script/pathedge.h"
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
+#include "setup/script/textcodec.h"
 
 namespace tol {
 namespace {
 
-// Stores text in the first empty slot unless a slot holds it already; the table's
-// count follows the slots in use.
-template <std::size_t N>
-bool AddToTable(TextTable<N>& table, std::string_view text) {
-  for (std::size_t slot = 1; slot <= table.Count(); ++slot)
-    if (SameTextNoCase(table[slot], text)) return false;
-  return !text.empty() && table.Append(std::string(text));
-}
+// A table filled with texts that differ without regard to case: the first one read wins.
+class UniqueTable {
+ public:
+  explicit UniqueTable(TextTable& table) : table_(table) {}
+  bool Add(std::string_view text) {
+    if (text.empty() || !seen_.insert(MapString(text, kMapUpperCase)).second) return false;
+    table_.Append(std::string(text));
+    return true;
+  }
+
+ private:
+  TextTable& table_;
+  std::unordered_set<std::string> seen_;
+};
 
 // Paths are compared in their canonical form, so that "..", doubled backslashes or
 // trailing dots cannot hide a library of the system folder.
@@ -29,6 +40,55 @@ bool IsProtectedLibrary(std::string_view path, std::string_view windowsFolder, s
   return library && (contains(windowsFolder) || contains(systemFolder));
 }
 
+// The values of a record list's keys, in the order of their numbers.
+std::vector<std::string> ListValues(const ProfileSnapshot& record, const char* section, const char* key) {
+  std::vector<std::string> values;
+  for (const auto& n : KeyNumbersOf(record.Keys(section), key))
+    values.push_back(record.Value(section, script::NumberedKey(key, n), ""));
+  return values;
+}
+
+bool Refused(std::string_view text, bool isKey) {
+  for (char c : text)
+    if (c == '\r' || c == '\n' || c == '\0' || (isKey && c == '=')) return true;
+  return SanitizeUtf8(text) != text;
+}
+
+// A profile file written in one pass, with the bytes that writing its entries one by one
+// into an empty file would give: sections in the order first written, CR LF, Shift-JIS
+// while every text has a form there; from the first entry that has none on, the whole
+// file in UTF-8 with a byte-order mark. An entry that a profile write refuses is left out.
+// Each section's entries are put one after the other, each key once.
+class ProfileWriter {
+ public:
+  void Put(std::string_view section, std::string_view key, std::string_view value) {
+    if (Refused(section, false) || Refused(key, true) || Refused(value, false)) return;
+    if (section != section_) {
+      section_ = std::string(section);
+      text_ += "[" + section_ + "]\r\n";
+    }
+    if (fits_ && !(Utf8ToShiftJis(section) && Utf8ToShiftJis(key) && Utf8ToShiftJis(value))) {
+      fits_ = false;
+      fitting_ = lineStart_;
+    }
+    text_.append(key).append("=").append(value).append("\r\n");
+    lineStart_ = text_.size();
+  }
+  std::string Bytes() const {
+    if (fits_) return *Utf8ToShiftJis(text_);
+    // The part written while the file was Shift-JIS comes back from there.
+    const std::string head = text_.substr(0, fitting_);
+    return "\xEF\xBB\xBF" + ShiftJisToUtf8(Utf8ToShiftJis(head).value_or(head)) + text_.substr(fitting_);
+  }
+
+ private:
+  std::string text_;  // UTF-8
+  std::string section_;
+  std::size_t lineStart_ = 0;  // where the next entry (with its section's header) begins
+  bool fits_ = true;
+  std::size_t fitting_ = 0;
+};
+
 }  // namespace
 
 std::string UninstallEntryKeyPath(std::string_view keyName) {
@@ -36,39 +96,37 @@ std::string UninstallEntryKeyPath(std::string_view keyName) {
 }
 
 void CompleteRecordLists(RecordLists& lists, std::string_view recordFile) {
-  for (std::size_t n = 1; n <= kFileSlots; ++n) {
-    std::string& slot = lists.DeleteFileList[n];
-    if (slot.empty()) {
-      slot = std::string(recordFile);
-      break;
-    }
-    if (MapString(FileNamePart(EntryPath(slot)), kMapUpperCase) == script::kRecordFileName) break;
-  }
-  for (std::size_t n = 1; n <= kRegistrySlots; ++n)
-    if (!lists.ExtraDeleteKeys[n].empty()) AddIfAbsent(lists.DeleteRegistryList, lists.ExtraDeleteKeys[n]);
+  bool listed = false;
+  for (std::size_t n = 1; n <= lists.DeleteFileList.Count() && !listed; ++n)
+    listed = MapString(FileNamePart(EntryPath(lists.DeleteFileList[n])), kMapUpperCase) == script::kRecordFileName;
+  if (!listed) AddIfAbsent(lists.DeleteFileList, recordFile);
+  for (std::size_t n = 1; n <= lists.ExtraDeleteKeys.Count(); ++n)
+    AddIfAbsent(lists.DeleteRegistryList, lists.ExtraDeleteKeys[n]);
 }
 
 std::string RecordBytes(const RecordLists& lists, std::string_view unSetupTitle, std::string_view setupFolder,
-                        std::string_view uninstallKeyPath) {
-  std::string bytes;
-  auto put = [&](std::string_view section, const std::string& key, std::string_view value) {
-    if (auto next = ProfileBytesWithEntry(bytes, section, key, value)) bytes = std::move(*next);
+                        std::string_view uninstallKeyPath, RegistryView view) {
+  ProfileWriter w;
+  auto putList = [&](const char* section, const char* key, const RecordList& list) {
+    for (std::size_t n = 1; n <= list.Count(); ++n) w.Put(section, script::NumberedKey(key, static_cast<int>(n)), list[n]);
   };
-  auto putList = [&](const char* section, const char* key, const auto& list) {
-    for (std::size_t n = 1; n <= list.kSlots; ++n)
-      if (!list[n].empty()) put(section, script::NumberedKey(key, static_cast<int>(n)), list[n]);
-  };
-  put("Information", "Message1", "！！！\u3000警告\u3000！！！");
-  put("Information", "Message2", "このファイルをエディタなどで書き換えたり，削除しないでください．");
-  put("Information", "Message3", "書き換えた場合，アンセットアップ動作の保証はできません．");
-  put(script::kTitle, script::kUnSetup, unSetupTitle);
-  put("SetupFolder", script::kFolder, setupFolder);
+  w.Put("Information", "Message1", "！！！\u3000警告\u3000！！！");
+  w.Put("Information", "Message2", "このファイルをエディタなどで書き換えたり，削除しないでください．");
+  w.Put("Information", "Message3", "書き換えた場合，アンセットアップ動作の保証はできません．");
+  w.Put(script::kTitle, script::kUnSetup, unSetupTitle);
+  w.Put("SetupFolder", script::kFolder, setupFolder);
   putList("DeleteFolder", "Folder", lists.DeleteFolderList);
   putList("DeleteFile", "File", lists.DeleteFileList);
   putList("DeleteShortCut", "File", lists.DeleteShortCutList);
   putList("DeleteRegistry", "Key", lists.DeleteRegistryList);
-  put("UnSetupRegistryKey", script::kKey, uninstallKeyPath);
-  return bytes;
+  w.Put("UnSetupRegistryKey", script::kKey, uninstallKeyPath);
+  w.Put("UnSetupRegistryKey", "View", view == RegistryView::Bits32 ? "32" : "64");
+  return w.Bytes();
+}
+
+RegistryView RecordView(std::string_view recordBytes) {
+  const std::string view = ProfileValueFromBytes(recordBytes, "UnSetupRegistryKey", "View", "");
+  return view == "32" ? RegistryView::Bits32 : RegistryView::Bits64;
 }
 
 std::string FileOption(std::string_view entry) {
@@ -80,27 +138,26 @@ void LoadRecordTables(std::string_view recordBytes, std::string_view windowsFold
                       RunTables& tables) {
   // The record is ours and is written whole: a cut would strip a long path of its option.
   const ProfileSnapshot record(recordBytes, ProfileCut::None);
-  auto read = [&](const char* section, const char* key, std::size_t n) {
-    return record.Value(section, script::NumberedKey(key, static_cast<int>(n)), "");
-  };
-  for (std::size_t n = kFolderSlots; n >= 1; --n) AddToTable(tables.FolderTable, read("DeleteFolder", "Folder", n));
-  for (std::size_t n = 1; n <= kFileSlots; ++n) {
-    std::string value = read("DeleteFile", "File", n);
+  UniqueTable folders(tables.FolderTable), files(tables.FileTable), links(tables.ShortcutTable),
+      keys(tables.RegistryKeyTable);
+  const auto folderValues = ListValues(record, "DeleteFolder", "Folder");
+  for (auto it = folderValues.rbegin(); it != folderValues.rend(); ++it) folders.Add(*it);
+  for (const auto& value : ListValues(record, "DeleteFile", "File")) {
     if (value.empty()) continue;
     std::string option = FileOption(value);
     std::string path(EntryPath(value));
     if (option != ",/F" && option != ",/C" && IsProtectedLibrary(path, windowsFolder, systemFolder)) continue;
-    if (AddToTable(tables.FileTable, path)) tables.FileOptionTable.Append(option);
+    if (files.Add(path)) tables.FileOptionTable.Append(option);
   }
-  for (std::size_t n = 1; n <= kShortcutSlots; ++n) AddToTable(tables.ShortcutTable, read("DeleteShortCut", "File", n));
-  for (std::size_t n = kRegistrySlots; n >= 1; --n) AddToTable(tables.RegistryKeyTable, read("DeleteRegistry", "Key", n));
+  for (const auto& value : ListValues(record, "DeleteShortCut", "File")) links.Add(value);
+  const auto keyValues = ListValues(record, "DeleteRegistry", "Key");
+  for (auto it = keyValues.rbegin(); it != keyValues.rend(); ++it) keys.Add(*it);
 }
 
 void MergeRecordLists(std::string_view recordBytes, RecordLists& lists) {
   const ProfileSnapshot record(recordBytes, ProfileCut::None);
-  auto merge = [&](const char* section, const char* key, auto& list) {
-    for (std::size_t n = 1; n <= list.kSlots; ++n)
-      AddIfAbsent(list, record.Value(section, script::NumberedKey(key, static_cast<int>(n)), ""));
+  auto merge = [&](const char* section, const char* key, RecordList& list) {
+    for (const auto& value : ListValues(record, section, key)) AddIfAbsent(list, value);
   };
   merge("DeleteFolder", "Folder", lists.DeleteFolderList);
   merge("DeleteFile", "File", lists.DeleteFileList);

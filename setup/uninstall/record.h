@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "setup/install/registry_values.h"
 #include "setup/install/tables.h"
 
 namespace tol {
@@ -30,10 +31,14 @@ std::string UninstallEntryKeyPath(std::string_view keyName);
 void CompleteRecordLists(RecordLists& lists, std::string_view recordFile);
 
 // The uninstall record of an install, whole: the warning lines, the uninstall title, the
-// setup folder, the four lists (non-empty slots, numbered from 1) and the Add/Remove
-// Programs key path.
+// setup folder, the four lists (non-empty slots, numbered from 1), the Add/Remove
+// Programs key path and the registry view of the install ("View=32" or "View=64").
 std::string RecordBytes(const RecordLists& lists, std::string_view unSetupTitle, std::string_view setupFolder,
-                        std::string_view uninstallKeyPath);
+                        std::string_view uninstallKeyPath, RegistryView view);
+
+// The registry view of the install that wrote the record: that of its View key; a record
+// without it comes from an install that always used the 64-bit view.
+RegistryView RecordView(std::string_view recordBytes);
 
 // The file option of a record entry: the first comma and the two characters after it.
 std::string FileOption(std::string_view entry);

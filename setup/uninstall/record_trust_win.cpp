@@ -7,6 +7,7 @@
 #include "setup/script/script_keys.h"
 #include "setup/system/fingerprint_win.h"
 #include "setup/system/registry_win.h"
+#include "setup/uninstall/record.h"
 #include "setup/uninstall/trust.h"
 
 namespace tol {
@@ -22,8 +23,10 @@ std::string RecordDistrust(std::string_view bytes, std::string_view recordPath) 
   const ProfileSnapshot record(bytes, ProfileCut::None);
   const std::string keyPath = record.Value("UnSetupRegistryKey", script::kKey, "");
   if (!EntryKeyPath(keyPath)) return "the record names no Add/Remove Programs entry of its own";
+  // The entry is looked up in the view that the record names: a record changed to name
+  // another view finds no entry with its fingerprint there.
   const std::optional<std::string> fingerprint =
-      ReadRegistryString(RegistryRoot::LocalMachine, keyPath, kRecordFingerprintValue);
+      ReadRegistryString(RecordView(bytes), RegistryRoot::LocalMachine, keyPath, kRecordFingerprintValue);
   if (!fingerprint || fingerprint->empty()) return "its entry (Local)" + keyPath + " holds no fingerprint";
   const std::string actual = Sha256Hex(bytes);
   if (actual.empty()) return "the system cannot work out the record's fingerprint";

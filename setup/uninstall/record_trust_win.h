@@ -12,8 +12,9 @@ namespace tol {
 inline constexpr const char* kRecordFingerprintValue = "RecordSha256";
 
 // Why the record at recordPath, read as these bytes, is not to be trusted; "" when it is:
-// it names an entry of its own below the Uninstall key, that entry holds the fingerprint
-// of exactly these bytes, and the record lies in the setup folder that it names.
+// it names an entry of its own below the Uninstall key, that entry (in the registry view
+// that the record names) holds the fingerprint of exactly these bytes, and the record
+// lies in the setup folder that it names.
 std::string RecordDistrust(std::string_view bytes, std::string_view recordPath);
 
 }  // namespace tol

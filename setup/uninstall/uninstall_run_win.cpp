@@ -90,6 +90,7 @@ void UninstallRun::Fail(const char* tag, const char* kind, const std::string& pa
 void UninstallRun::Run() {
   view_.SetStatus(kUninstalling);
   const std::string& record = g_.RecordBytes;
+  registryView_ = RecordView(record);  // the keys and the entry are where the install put them
   g_.Tables.Clear();
   LoadRecordTables(record, g_.WindowsFolder, g_.SystemFolder, g_.Tables);
 
@@ -251,7 +252,7 @@ void UninstallRun::DeleteRegistryKeys() {
     RegistryKeyEntry key = SplitDeleteRegistryKey(entry);
     if (SharedRegistryKey(key.root, key.path)) {
       Fail(install_texts::kTagRegistry, "registry", entry, kSharedKey);
-    } else if (DeleteRegistryTree(key.root, key.path)) {
+    } else if (DeleteRegistryTree(registryView_, key.root, key.path)) {
       g_.Log.Item("deleted", "registry", entry);
     } else if (DWORD error = GetLastError(); Gone(error)) {
       g_.Log.Item("deleted", "registry", entry, kAlreadyGone);
@@ -267,7 +268,7 @@ void UninstallRun::DeleteEntry(const std::string& keyPath) {
   const std::string item = "(Local)" + keyPath;
   if (!EntryKeyPath(keyPath)) {
     Fail(install_texts::kTagRegistry, "entry", item, kSharedKey);
-  } else if (DeleteRegistryTree(RegistryRoot::LocalMachine, keyPath)) {
+  } else if (DeleteRegistryTree(registryView_, RegistryRoot::LocalMachine, keyPath)) {
     g_.Log.Item("deleted", "entry", item);
   } else if (DWORD error = GetLastError(); Gone(error)) {
     g_.Log.Item("deleted", "entry", item, kAlreadyGone);

@@ -39,6 +39,7 @@ class UninstallRun {
   std::string failureLog_;
   int failureCount_ = 0;
   std::vector<std::string> scheduled_;  // upper-cased paths removed at the next restart
+  RegistryView registryView_ = RegistryView::Bits64;  // the view of the install, as its record says
   RunOutcome outcome_ = RunOutcome::NotStarted;
 };
 

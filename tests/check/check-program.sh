@@ -50,9 +50,9 @@ json_ok "$work/out" 'j["errors"] == 0 and j["summary"]["title"]["setup"] == "ミ
 bad="$work/bad"
 mkdir -p "$bad"
 printf 'MZ' > "$bad/SETUP.EXE"
-printf '[Title]\r\nSetup="say "hi"\x01"\r\nSet\tup=x\r\n[CopyFile]\r\nFile1=(App)\\NONE.TXT\r\nFile100=(App)\\X\r\n' > "$bad/SETUP.INI"
+printf '[Title]\r\nSetup="say "hi"\x01"\r\nSet\tup=x\r\n[CopyFile]\r\nFile1=(App)\\NONE.TXT\r\nFile0100=(App)\\X\r\n' > "$bad/SETUP.INI"
 run 1 --json --lang en "$bad"
-json_ok "$work/out" '[(f["code"], f["line"]) for f in j["findings"]] == [("unknown-key", 3), ("missing-source", 5), ("key-range", 6)] and "\t" in j["findings"][0]["message"] and j["summary"]["title"]["setup"] == "say \"hi\"\x01"'
+json_ok "$work/out" '[(f["code"], f["line"]) for f in j["findings"]] == [("unknown-key", 3), ("missing-source", 5), ("key-leading-zero", 6)] and "\t" in j["findings"][0]["message"] and j["summary"]["title"]["setup"] == "say \"hi\"\x01"'
 run 1 "$bad"
 grep -q "SETUP.INI:5: エラー" "$work/out" || fail "no line-numbered Japanese error"
 

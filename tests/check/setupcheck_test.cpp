@@ -6,6 +6,8 @@
 #include <map>
 
 #include "common/testfiles.h"
+#include "setup/install/collect.h"
+#include "setup/script/fileio.h"
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
 #include "setup/script/mapstring.h"
@@ -36,6 +38,18 @@ struct Case {
 };
 
 std::string Packed(std::string_view data, char lastChar) { return lzc::Compress(data, lastChar); }
+
+// The start of a PE file for the machine: "MZ", the header's offset at 0x3C, "PE\0\0" and
+// the Machine field there.
+std::string Pe(unsigned machine) {
+  std::string bytes(0x100, '\0');
+  bytes.replace(0, 2, "MZ");
+  bytes[0x3C] = '\x80';
+  bytes.replace(0x80, 4, std::string("PE\0\0", 4));
+  bytes[0x84] = static_cast<char>(machine & 0xFF);
+  bytes[0x85] = static_cast<char>(machine >> 8);
+  return bytes;
+}
 
 const std::string kUtf16Script = std::string("\xFF\xFE", 2) + [] {
   std::string units;
@@ -75,6 +89,14 @@ const Case kCases[] = {
     {"shared key after a token without backslash", ShiftJisLines("[DeleteRegistry]\nKey1=(Local)SOFTWARE\n"), {},
      "delete-shared", 2, E},
     {"root in lower case, a first-level key", ShiftJisLines("[DeleteRegistry]\nKey1=(local)\n"), {}, "delete-shared", 2, E},
+    {"unknown platform", ShiftJisLines("[Product]\nVersion=1.0\nPlatform=amd64\n"), {}, "bad-platform", 3, E},
+    {"tree folder missing", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\plugins\n"), {}, "tree-missing", 2, E},
+    {"tree above the medium", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\..\n"), {}, "tree-no-folder", 2, E},
+    {"tree file with a comma", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\n"), {{"p/a,b.txt", "x"}}, "tree-comma",
+     2, E},
+    {"compressed tree file not LZ", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\n"), {{"p/q/X.EX_", "MZ"}}, "not-lz",
+     2, E},
+    {"icon without a path token", ShiftJisLines("[Product]\nIcon=C:\\Tool\\TOOL.ICO\n"), {}, "icon-no-token", 2, E},
     // Warnings.
     {"token in lower case", ShiftJisLines("[MakeFolder]\nFolder1=(app)\\DATA\n"), {}, "token-case", 2},
     {"root token in lower case", ShiftJisLines("[DeleteRegistry]\nKey1=(local)\\SOFTWARE\\X\n"), {}, "token-case", 2},
@@ -85,9 +107,14 @@ const Case kCases[] = {
     {"no such place token", ShiftJisLines("[CopyFile]\nFile1=(App)\\A.EXE\n[ShortCut]\nMake1=(App)\\A.EXE\nName1=(Desk)\\A\n"),
      {{"A.EXE", "a"}}, "unknown-token", 5},
     {"(App) in the default folder", ShiftJisLines("[DefaultFolder]\nFolder=(App)\\Tool\n"), {}, "unknown-token", 2},
-    {"File100", ShiftJisLines("[CopyFile]\nFile100=(App)\\A.EXE\n"), {{"A.EXE", "a"}}, "key-range", 2},
-    {"Folder21", ShiftJisLines("[MakeFolder]\nFolder21=(App)\\X\n"), {}, "key-range", 2},
-    {"leading zero", ShiftJisLines("[Registry]\nKey01=(Cuser)\\X\n"), {}, "key-range", 2},
+    {"welcome line past the fifth", ShiftJisLines("[TopMessage]\nMessage6=x\n"), {}, "key-range", 2},
+    {"leading zero", ShiftJisLines("[Registry]\nKey01=(Cuser)\\X\n"), {}, "key-leading-zero", 2},
+    {"tree token in lower case", ShiftJisLines("[CopyFolder]\nFolder1=(app)\\p\n"), {{"p/a.txt", "a"}}, "token-case", 2},
+    {"numbered file over a tree's file",
+     ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\n[CopyFile]\nFile1=(App)\\p\\A.TXT\n"),
+     {{"p/a.txt", "a"}, {"A.TXT", "b"}}, "duplicate-destination", 4},
+    {"trees that overlap", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\nFolder2=(App)\\p,/L\n"),
+     {{"p/a.txt", "a"}, {"p/b.txt", "b"}}, "tree-overlap", 3},
     {"unknown section", ShiftJisLines("[Title]\nSetup=X\n[CopyFiles]\nFile1=(App)\\A.EXE\n"), {}, "unknown-section", 3},
     {"unknown key", ShiftJisLines("[Title]\nSetupp=X\n"), {}, "unknown-key", 2},
     {"line without equals", ShiftJisLines("[Title]\nUnSetup\n"), {}, "no-equals", 2},
@@ -118,7 +145,30 @@ const Case kCases[] = {
     {"shortcut to nothing", ShiftJisLines("[ShortCut]\nMake1=(App)\\A.EXE\n"), {}, "shortcut-not-installed", 2},
     {"default folder two levels deep", ShiftJisLines("[DefaultFolder]\nFolder=(Prg)\\Maker\\Tool\n"), {},
      "target-deep", 2},
+    {"64-bit library for the 32-bit system folder", ShiftJisLines("[CopyFile]\nFile1=(Sys)\\A.DLL\n"),
+     {{"A.DLL", Pe(0x8664)}}, "system-architecture", 2},
+    {"compressed 32-bit control for the 64-bit system folder",
+     ShiftJisLines("[Product]\nPlatform=x64\n[CopyFile]\nFile1=(Sys)\\B.OC_\n"), {{"B.OC_", Packed(Pe(0x14C), 'X')}},
+     "system-architecture", 4},
+    {"64-bit program, values in the 32-bit view",
+     ShiftJisLines("[CopyFile]\nFile1=(App)\\P.EXE\n[Registry]\nKey1=(Local)\\SOFTWARE\\T\nName1=N\nValue1=1\n"),
+     {{"P.EXE", Pe(0x8664)}}, "registry-view", 2},
     // Media that check clean.
+    {"tree with same names apart, keys past 99 with gaps",
+     ShiftJisLines("[CopyFolder]\nFolder1=(App)\\Plugins,/L\n[CopyFile]\nFile150=(App)\\plugins\\b\\EXTRA.TXT\n"
+                   "File7=(App)\\A.EXE\n[ShortCut]\nMake30=(App)\\plugins\\a\\qt.conf\nName30=(Sta)\\Q\n"
+                   "[ExecuteFile]\nFile=(App)\\PLUGINS\\B\\C\\LIB.DLL\n"),
+     {{"plugins/a/qt.conf", "a"}, {"plugins/b/qt.conf", "b"}, {"plugins/b/c/LIB.DL_", Packed("l", 'L')},
+      {"EXTRA.TXT", "e"}, {"A.EXE", "a"}}, ""},
+    {"64-bit product",
+     ShiftJisLines("[Product]\nplatform=X64\nVersion=1.0\nPublisher=P\nURL=https://example.com/\nIcon=(App)\\P.EXE\n"
+                   "[CopyFile]\nFile1=(App)\\P.EXE\nFile2=(Sys)\\A.DLL\n"
+                   "[Registry]\nKey1=(Local)\\SOFTWARE\\T\nName1=N\nValue1=1\n"),
+     {{"P.EXE", Pe(0x8664)}, {"A.DLL", Pe(0x8664)}}, ""},
+    {"32-bit product, files that are no PE files",
+     ShiftJisLines("[CopyFile]\nFile1=(App)\\P.EXE\nFile2=(Sys)\\A.DLL\nFile3=(Sys)\\C.DLL\nFile4=(App)\\Q.EXE\n"
+                   "[Registry]\nKey1=(Local)\\SOFTWARE\\T\nName1=N\nValue1=1\n"),
+     {{"P.EXE", Pe(0x14C)}, {"A.DLL", Pe(0x14C)}, {"C.DLL", "MZ but short"}, {"Q.EXE", Pe(0x8664).substr(0, 0x84)}}, ""},
     {"names found without case, read-me with a backslash",
      ShiftJisLines("; product\n[Readme]\nFile=\\docs\\read me.txt\n[CopyFile]\nFile1=(App)\\Prog.Exe,/F\n"
                    "[ShortCut]\nMake1=(App)\\PROG.EXE\nName1=(Sta)\\Tool\\ツール\n[ExecuteFile]\nFile=(App)\\prog.exe\n"),
@@ -225,6 +275,25 @@ TEST(SetupCheck, SummaryFollowsTheInstallAndTheUninstall) {
             "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tollik");
 }
 
+// (Sys) is the system folder of the platform's view, as setup resolves it on 64-bit Windows.
+TEST(SetupCheck, PlatformPicksTheSystemFolder) {
+  for (const auto& [product, system] : {std::pair<std::string, std::string>{"", "C:\\Windows\\SysWOW64"},
+                                        {"[Product]\nPlatform=x64\n", "C:\\Windows\\system32"}}) {
+    SCOPED_TRACE(product);
+    ScratchFolder dir;
+    dir.Write("SETUP.EXE", "MZ");
+    dir.Write("X.DLL", "d");
+    dir.Write("SETUP.INI", ShiftJisLines(product + "[CopyFile]\nFile1=(Sys)\\X.DLL\n"));
+    check::CheckResult r = check::CheckMedium(dir.File(""));
+    ASSERT_EQ(r.fatal, check::Fatal::None);
+    EXPECT_TRUE(r.findings.empty());
+    EXPECT_EQ(r.summary.systemFolder, system);
+    ASSERT_EQ(r.summary.files.size(), 1u);
+    EXPECT_EQ(r.summary.files[0].destination, system + "\\X.DLL");
+    EXPECT_EQ(r.summary.files[0].fate, check::FileFate::KeepLibrary);
+  }
+}
+
 TEST(SetupCheck, SummaryLeavesOutWhatTheUninstallRefuses) {
   ScratchFolder dir;
   dir.Write("SETUP.EXE", "MZ");
@@ -249,6 +318,44 @@ TEST(SetupCheck, SummaryLeavesOutWhatTheUninstallRefuses) {
             std::vector<std::string>{"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\.tol"});
 }
 
+TEST(SetupCheck, TreesInTheSummaryAndTheUninstall) {
+  ScratchFolder dir;
+  dir.Write("SETUP.EXE", "MZ");
+  dir.Write("SETUP.INI", ShiftJisLines("[DefaultFolder]\nFolder=(Prg)\\Tool\n[CopyFolder]\nFolder2=(App)\\rt\\plugins,/L\n"
+                                       "Folder1=(App)\\docs\n"));
+  for (const char* name : {"rt/plugins/a/qt.conf", "rt/plugins/b/qt.conf", "docs/read me.txt"}) {
+    std::filesystem::create_directories(std::filesystem::path(dir.File(name)).parent_path());
+    ScratchFolder::WriteAt(dir.File(name), "x");
+  }
+  std::filesystem::create_directories(dir.File("rt/plugins/empty"));
+  ScratchFolder::WriteAt(dir.File("docs/MANUAL.TX_"), Packed("manual", 'T'));
+  check::CheckResult r = check::CheckMedium(dir.File(""));
+  ASSERT_EQ(r.fatal, check::Fatal::None);
+  EXPECT_EQ(r.findings.size(), 0u) << check::RenderText(r, check::Lang::En);
+  const check::Summary& s = r.summary;
+  ASSERT_EQ(s.trees.size(), 2u);
+  const std::string t = "C:\\Program Files\\Tool\\";
+  EXPECT_EQ(s.trees[0].source, "docs\\");
+  ASSERT_EQ(s.trees[0].files.size(), 2u);
+  EXPECT_EQ(s.trees[0].files[0].destination, t + "docs\\MANUAL.TXT") << "expanded, in upper case";
+  EXPECT_TRUE(s.trees[0].files[0].compressed);
+  EXPECT_EQ(s.trees[0].files[1].fate, check::FileFate::Delete);
+  EXPECT_EQ(s.trees[1].destination, t + "rt\\plugins\\");
+  EXPECT_EQ(s.trees[1].folders, (std::vector<std::string>{t + "rt\\plugins\\a\\", t + "rt\\plugins\\b\\",
+                                                           t + "rt\\plugins\\empty\\"}));
+  ASSERT_EQ(s.trees[1].files.size(), 2u);
+  EXPECT_EQ(s.trees[1].files[1].destination, t + "rt\\plugins\\b\\qt.conf");
+  EXPECT_EQ(s.trees[1].files[1].fate, check::FileFate::Keep);
+  // Removed when empty, the deepest first, the target folder last.
+  EXPECT_EQ(s.uninstall.folders,
+            (std::vector<std::string>{t + "rt\\plugins\\empty\\", t + "rt\\plugins\\b\\", t + "rt\\plugins\\a\\",
+                                      t + "rt\\plugins\\", t + "rt\\", t + "docs\\", t}));
+  const std::string text = check::RenderText(r, check::Lang::En);
+  EXPECT_NE(text.find("rt\\plugins\\a\\qt.conf -> " + t + "rt\\plugins\\a\\qt.conf"), std::string::npos) << text;
+  EXPECT_NE(check::RenderJson(r, check::Lang::En).find("\"trees\":[{\"line\":5,\"source\":\"docs\\\\\""),
+            std::string::npos);
+}
+
 // Files that only the build puts on the medium stand in for themselves here: the
 // programs as small files, and a compressed file compressed by the project's compressor
 // from its original in sample/ (or, for a compressed program, from a stand-in). A file
@@ -258,8 +365,11 @@ void AddStandIns(const ScratchFolder& dir, const std::filesystem::path& sample) 
   for (const char* program : programs)
     if (!std::filesystem::exists(sample / program)) dir.Write(program, "MZ stand-in");
   const std::string script = dir.File("SETUP.INI");
-  for (int n = 1; n <= script::kCopyFileKeys; ++n) {
-    std::string value = tol::ReadProfile(script::kCopyFile, script::NumberedKey(script::kFile, n), "", script);
+  std::string bytes;
+  tol::ReadWholeFile(script, bytes);
+  const tol::ProfileSnapshot snapshot(bytes);
+  for (const auto& n : tol::KeyNumbersOf(snapshot.Keys(script::kCopyFile), script::kFile)) {
+    std::string value = snapshot.Value(script::kCopyFile, script::NumberedKey(script::kFile, n), "");
     std::string name = value.substr(0, value.find(','));
     name = name.substr(name.find_last_of("\\:") + 1);
     if (name.empty() || name.back() != '_' || check::MediumFolder(dir.File("")).FindFile(name)) continue;

@@ -2,9 +2,12 @@
 # Installs a medium through the real window under Wine, then checks the result with tools
 # that nobody here wrote: lnkinfo for the shell links, Python for the uninstall record,
 # Wine's reg and uninstaller for the registry and the Add/Remove Programs list.
-# Usage: check-install.sh <win64 build folder>
+# Usage: check-install.sh <win64 build folder> [<build folder of the programs>]
+# The second folder gives setup.exe and startnote.exe, such as those of the release build;
+# by default they come from the first, which gives the test program in any case.
 set -euo pipefail
 build=$(cd "$1" && pwd)
+programs_build=$(cd "${2:-$1}" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 state=${TOL_WINE_STATE:-$here/build/wine}
 . "$here/scripts/wine-env.sh" "$state"
@@ -18,14 +21,14 @@ target_unix="$drive_c/TolCheck"
 
 # A clean start: no earlier install of this product.
 rm -rf "$target_unix" "$programs/TolCheck" "$user_dir/Desktop/TolCheck.lnk"
-wine reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TolCheck' /f >/dev/null 2>&1 || true
+wine reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TolCheck' /f /reg:32 >/dev/null 2>&1 || true
 wine reg delete 'HKCU\Software\TolCheck' /f >/dev/null 2>&1 || true
 
 medium="$build/check-medium"
 rm -rf "$medium"
 mkdir -p "$medium"
-cp "$build/setup/setup.exe" "$medium/SETUP.EXE"
-cp "$build/startnote/startnote.exe" "$medium/startnote.exe"
+cp "$programs_build/setup/setup.exe" "$medium/SETUP.EXE"
+cp "$programs_build/startnote/startnote.exe" "$medium/startnote.exe"
 printf 'note\r\n' > "$medium/NOTE.TXT"
 python3 - "$medium/SETUP.INI" <<'PY'
 import sys
@@ -96,21 +99,26 @@ assert links[0].endswith('\\Desktop\\TolCheck.lnk'), links
 assert links[1].endswith('\\Programs\\TolCheck\\TolCheck.lnk'), links
 assert values[('DeleteRegistry', 'Key1')] == '(Cuser)Software\\TolCheck'
 assert values[('UnSetupRegistryKey', 'Key')] == 'SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TolCheck'
+assert values[('UnSetupRegistryKey', 'View')] == '32'
 print('record ok')
 PY
 
-# The registry and the Add/Remove Programs list, as Wine's own tools show them.
-uninstall=$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TolCheck' /v UninstallString 2>/dev/null | tr -d '\r')
+# The registry and the Add/Remove Programs list, as Wine's own tools show them: the entry
+# lies in the 32-bit view, as a 32-bit installer's does.
+uninstall=$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TolCheck' /v UninstallString /reg:32 2>/dev/null | tr -d '\r')
 grep -qF 'APPUNSET.EXE "C:\TolCheck\UNSETUP.INI"' <<<"$uninstall" || fail "UninstallString: $uninstall"
 count=$(wine reg query 'HKCU\Software\TolCheck' /v Count 2>/dev/null | tr -d '\r')
 grep -qiE 'REG_DWORD\s+0x2a' <<<"$count" || fail "registry value: $count"
-timeout 60 wine uninstaller --list 2>/dev/null | tr -d '\r' | grep -q '|||TolCheck$' || fail "not in the Add/Remove Programs list"
+# The list is read whole first: grep -q ending early would break the pipe of a long list.
+listed=$(timeout 60 wine uninstaller --list 2>/dev/null | tr -d '\r')
+grep -q '|||TolCheck$' <<<"$listed" || fail "not in the Add/Remove Programs list"
 echo "install checked: links, record, registry and the Add/Remove Programs list"
 
 # The uninstall by the registered command removes it from that list, and its files and links.
 TOL_CHECK_UNINSTALL=1 "$here/scripts/wine-run.sh" "$build/tests/e2e/e2e_scenarios.exe" \
   --gtest_filter='InstallChecked.UninstallByTheRegisteredCommand' | tail -3 | grep -q PASSED || fail "the uninstall"
-if timeout 60 wine uninstaller --list 2>/dev/null | tr -d '\r' | grep -q '|||TolCheck$'; then
+listed=$(timeout 60 wine uninstaller --list 2>/dev/null | tr -d '\r')
+if grep -q '|||TolCheck$' <<<"$listed"; then
   fail "still in the Add/Remove Programs list"
 fi
 [ ! -e "$target_unix" ] || fail "the setup folder is still there"

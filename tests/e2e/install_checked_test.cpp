@@ -8,6 +8,7 @@
 
 #include "e2e/driver.h"
 #include "e2e/scenario.h"
+#include "win/system_probe.h"
 #include "win/wide.h"
 
 namespace {
@@ -41,12 +42,11 @@ TEST(InstallChecked, ThroughTheWindow) {
 // The uninstall of that install, started by the command of its Add/Remove Programs entry.
 TEST(InstallChecked, UninstallByTheRegisteredCommand) {
   if (!std::getenv("TOL_CHECK_UNINSTALL")) GTEST_SKIP() << "started by check-install.sh only";
-  wchar_t command[1024] = {};
-  DWORD size = sizeof command;
-  ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TolCheck",
-                         L"UninstallString", RRF_RT_REG_SZ, nullptr, command, &size),
-            ERROR_SUCCESS);
-  e2e::Process uninstall = e2e::Process::StartCommandLine(toltest::Narrow(command));
+  const std::string command = toltest::RegString(
+      HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TolCheck", "UninstallString",
+      KEY_WOW64_32KEY);
+  ASSERT_NE(command, "<none>");
+  e2e::Process uninstall = e2e::Process::StartCommandLine(command);
   const DWORD pid = uninstall.Id();
   auto main = scenario::WaitForMainWindow(pid, "TolCheck の削除", kWait);
   ASSERT_TRUE(main.has_value());

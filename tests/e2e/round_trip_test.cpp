@@ -41,7 +41,8 @@ TEST(RoundTrip, InstallThenUninstallByTheRegisteredCommand) {
   const std::string tick = std::to_string(GetTickCount());
   const std::string product = "TolRound" + tick;
   const std::string target = "C:\\Tol Round " + tick + "\\";  // blanks in the record's path
-  const std::string sys = Special(CSIDL_SYSTEM) + "\\";
+  // (Sys) of a script without a platform: the system folder of 32-bit programs.
+  const std::string sys = Special(CSIDL_SYSTEMX86) + "\\";
   scenario::Medium medium;
   medium.WriteScript("[Title]\nSetup=" + product + "\n[MakeFolder]\nFolder1=(App)\\DATA\nFolder2=(App)\\DATA\\SUB\n"
                      "[CopyFile]\nFile1=(App)\\F.TXT,/F\nFile2=(App)\\DATA\\C1.TXT,/C\nFile3=(App)\\DATA\\C2.TXT,/C\n"
@@ -74,7 +75,7 @@ TEST(RoundTrip, InstallThenUninstallByTheRegisteredCommand) {
     ASSERT_TRUE(setup.WaitExit(kWait, &code));
   }
   const std::string arp = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product;
-  const std::string command = RegString(HKEY_LOCAL_MACHINE, arp, "UninstallString");
+  const std::string command = RegString(HKEY_LOCAL_MACHINE, arp, "UninstallString", KEY_WOW64_32KEY);
   ASSERT_EQ(command, Special(CSIDL_WINDOWS) + "\\APPUNSET.EXE \"" + target + "UNSETUP.INI\"");
   ASSERT_TRUE(Exists(target + "README.TXT"));
   const std::string desktopLink = Special(CSIDL_DESKTOPDIRECTORY) + "\\" + product + ".lnk";
@@ -139,7 +140,7 @@ TEST(RoundTrip, InstallThenUninstallByTheRegisteredCommand) {
   EXPECT_FALSE(Exists(Special(CSIDL_STARTUP) + "\\" + product + ".lnk"));
   EXPECT_FALSE(Exists(Special(CSIDL_SENDTO) + "\\" + product + ".lnk"));
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\" + product));
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp, KEY_WOW64_32KEY));
   EXPECT_FALSE(Exists(scenario::TempFolder() + "UNSETUP.INI"));
 
   // Leave the prefix as it was.

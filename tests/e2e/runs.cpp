@@ -58,11 +58,18 @@ Product::Product(const std::string& what) : name("Tol" + what + Tick()), target(
 Product::~Product() {
   std::error_code ec;
   std::filesystem::remove_all(Wide(target), ec);
-  for (REGSAM view : kViews) toltest::DeleteTree(HKEY_LOCAL_MACHINE, Entry(), view);
+  for (REGSAM view : kViews) {
+    toltest::DeleteTree(HKEY_LOCAL_MACHINE, Entry(), view);
+    toltest::DeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\" + name, view);
+  }
   toltest::DeleteTree(HKEY_CURRENT_USER, "Software\\" + name);
 }
 
-Ended Product::Install() { return RunLine(CommandLine(medium.SetupExe(), {"/S", "/D=" + target})); }
+Ended Product::Install(const std::vector<std::string>& more) {
+  std::vector<std::string> args = {"/S", "/D=" + target};
+  args.insert(args.end(), more.begin(), more.end());
+  return RunLine(CommandLine(medium.SetupExe(), args));
+}
 
 Ended Product::Uninstall() {
   const std::string quiet = EntryValue("QuietUninstallString");

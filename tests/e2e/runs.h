@@ -42,8 +42,8 @@ std::string CommandLine(const std::string& exe, const std::vector<std::string>& 
 
 // A product of the test's own: a medium whose script's title is the product's name,
 // the target folder C:\<name>\ and the Add/Remove Programs entry <name>, in whichever
-// registry view the install chose. The folder, the entry and the key HKCU\Software\<name>
-// are removed at the end.
+// registry view the install chose. The folder, the entry and the keys HKCU\Software\<name>
+// and HKLM\SOFTWARE\<name> (in both views) are removed at the end.
 class Product {
  public:
   explicit Product(const std::string& what);  // name "Tol<what><tick>"
@@ -53,8 +53,8 @@ class Product {
 
   // The script: a title line, then the body.
   void Script(const std::string& body) { medium.WriteScript("[Title]\nSetup=" + name + "\n" + body); }
-  // SETUP.EXE /S /D=<target>.
-  Ended Install();
+  // SETUP.EXE /S /D=<target> and the switches given.
+  Ended Install(const std::vector<std::string>& more = {});
   // The entry's QuietUninstallString, exactly as the registry holds it.
   Ended Uninstall();
   // Any command line of the product's own (the window's uninstall, a changed one).

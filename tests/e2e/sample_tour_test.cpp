@@ -105,7 +105,8 @@ TEST(SampleTour, InstallAndUninstallThroughTheWindows) {
 
   // The uninstall, started as the Add/Remove Programs entry starts it.
   const std::string command =
-      RegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Myrte", "UninstallString");
+      RegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Myrte", "UninstallString",
+                KEY_WOW64_32KEY);
   e2e::Process uninstall = e2e::Process::StartCommandLine(command);
   const DWORD pid = uninstall.Id();
   HWND un = WindowTitled(pid, "ミルテ アンセットアップ");

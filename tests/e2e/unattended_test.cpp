@@ -26,6 +26,8 @@ using toltest::Special;
 using toltest::Wide;
 
 const std::string kArp = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+// The sample medium names no platform: its (Local) values and entry lie in the 32-bit view.
+constexpr REGSAM kView32 = KEY_WOW64_32KEY;
 
 struct Ended {
   bool exited = false;
@@ -88,7 +90,7 @@ TEST(Unattended, SampleMediumInstallAndQuietUninstall) {
   EXPECT_TRUE(Exists(desktopLink));
   EXPECT_TRUE(Exists(group + "\\ミルテの説明書.lnk"));
   EXPECT_EQ(RegString(HKEY_CURRENT_USER, "Software\\Myrte\\Settings", "Version"), "1.0");
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Myrte", "Edition"), "見本");
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Myrte", "Edition", kView32), "見本");
 
   std::vector<std::string> lines = LogLines(log);
   ASSERT_FALSE(lines.empty());
@@ -105,12 +107,12 @@ TEST(Unattended, SampleMediumInstallAndQuietUninstall) {
   // The entry, and its quiet command run exactly as the registry holds it.
   const std::string arp = kArp + "Myrte";
   const std::string uninstaller = Special(CSIDL_WINDOWS) + "\\APPUNSET.EXE";
-  const std::string command = RegString(HKEY_LOCAL_MACHINE, arp, "UninstallString");
-  const std::string quiet = RegString(HKEY_LOCAL_MACHINE, arp, "QuietUninstallString");
+  const std::string command = RegString(HKEY_LOCAL_MACHINE, arp, "UninstallString", kView32);
+  const std::string quiet = RegString(HKEY_LOCAL_MACHINE, arp, "QuietUninstallString", kView32);
   EXPECT_EQ(command, uninstaller + " \"" + target + "UNSETUP.INI\"");
   EXPECT_EQ(quiet, command + " /S");
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "InstallLocation"), target);
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayIcon"), uninstaller);
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "InstallLocation", kView32), target);
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayIcon", kView32), uninstaller);
   {
     e2e::Process uninstall = e2e::Process::StartCommandLine(quiet);
     Ended e = WaitWithoutWindows(uninstall);
@@ -125,8 +127,8 @@ TEST(Unattended, SampleMediumInstallAndQuietUninstall) {
   EXPECT_FALSE(Exists(desktopLink));
   EXPECT_FALSE(Exists(group));
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Myrte"));
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Myrte"));
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Myrte", kView32));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp, kView32));
   std::filesystem::remove_all(Wide(target));
 }
 
@@ -202,7 +204,8 @@ TEST(Unattended, WithTheWindowBadSwitchesAreShownAndTheFolderIsOffered) {
     auto box = e2e::WaitForMessageBox(p.Id(), kWait);
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->caption, "Tollik");
-    EXPECT_EQ(box->text, std::string("知らないスイッチです：/X\r\n\r\n") + "SETUP.EXE [/S] [/D=<フォルダ>] [/LOG=<ファイル>]");
+    EXPECT_EQ(box->text,
+              std::string("知らないスイッチです：/X\r\n\r\n") + "SETUP.EXE [/S] [/D=<フォルダ>] [/LOG=<ファイル>] [/ALLUSERS]");
     ASSERT_TRUE(e2e::AnswerMessageBox(*box, IDOK));
     DWORD code = 99;
     ASSERT_TRUE(p.WaitExit(kWait, &code));

@@ -1,6 +1,6 @@
 // Fuzzes the loading of an uninstall record: whatever the bytes, the tables hold no empty
-// and no doubled entry, never more than their slots, and options of at most 3 characters;
-// the lists an install merges it into are filled from the first slot, without doubles.
+// and no doubled entry, and options of at most 3 characters; the lists an install merges
+// it into hold no empty and no doubled entry either.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -15,9 +15,7 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-template <std::size_t N>
-void CheckTable(const tol::TextTable<N>& table) {
-  Check(table.Count() <= N);
+void CheckTable(const tol::TextTable& table) {
   for (std::size_t i = 1; i <= table.Count(); ++i) {
     Check(!table[i].empty());
     for (std::size_t j = 1; j < i; ++j)
@@ -25,13 +23,9 @@ void CheckTable(const tol::TextTable<N>& table) {
   }
 }
 
-template <std::size_t N>
-void CheckList(const tol::RecordList<N>& list) {
-  for (std::size_t i = 1; i <= N; ++i) {
-    if (list[i].empty()) {
-      for (std::size_t j = i + 1; j <= N; ++j) Check(list[j].empty());
-      return;
-    }
+void CheckList(const tol::RecordList& list) {
+  for (std::size_t i = 1; i <= list.Count(); ++i) {
+    Check(!list[i].empty());
     for (std::size_t j = 1; j < i; ++j) Check(!tol::SameTextNoCase(list[i], list[j]));
   }
 }
@@ -57,5 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A snapshot reads like a single read.
   tol::ProfileSnapshot snapshot(bytes);
   Check(snapshot.Value("DeleteFile", "File1", "?") == tol::ProfileValueFromBytes(bytes, "DeleteFile", "File1", "?"));
+  // Every key listed reads as a single read of it does.
+  for (const auto& key : snapshot.Keys("DeleteFile"))
+    Check(snapshot.Value("DeleteFile", key, "?") == tol::ProfileValueFromBytes(bytes, "DeleteFile", key, "?"));
   return 0;
 }

@@ -46,6 +46,24 @@ TEST(SetupMedium, PlansTheScriptTheReadmeAndEachSourceOnce) {
                                                     "表.DAT<-表.DAT"}));
 }
 
+TEST(SetupMedium, FolderTreesGoOnTheMediumWithTheirStructure) {
+  ScratchFolder dir;
+  dir.Write("SETUP.INI", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\Plugins,/L\nFolder2=(App)\\missing\n"));
+  for (const char* name : {"plugins/a/qt.conf", "plugins/b/qt.conf", "plugins/b/c/LIB.DL_", "OTHER.TXT"}) {
+    fs::create_directories(PathFromUtf8(dir.File(name)).parent_path());
+    dir.Write(name, "x");
+  }
+  medium::Plan plan = medium::PlanMedium(dir.File(""));
+  ASSERT_EQ(plan.product.fatal, check::Fatal::None);
+  // The folder's own names, the compressed file as it is.
+  EXPECT_EQ(Listed(plan), (std::vector<std::string>{"SETUP.INI<-SETUP.INI", "plugins/a/qt.conf<-qt.conf",
+                                                    "plugins/b/qt.conf<-qt.conf", "plugins/b/c/LIB.DL_<-LIB.DL_"}));
+  ASSERT_EQ(plan.problems.size(), 1u);
+  EXPECT_EQ(plan.problems[0].code, "tree-missing");
+  EXPECT_EQ(plan.problems[0].line, 3);
+  EXPECT_NE(medium::ProblemMessage(plan.problems[0], check::Lang::En).find("missing"), std::string::npos);
+}
+
 TEST(SetupMedium, ProblemsNameTheEntryOnItsLine) {
   struct Case {
     const char* what;

@@ -25,6 +25,7 @@ TEST(CommandLine, Switches) {
     const char* folder;  // nullptr: none
     const char* log;
     bool error;
+    bool allUsers = false;
   };
   const Case cases[] = {
       {{}, false, nullptr, nullptr, false},
@@ -44,6 +45,11 @@ TEST(CommandLine, Switches) {
       {{"/SILENT"}, false, nullptr, nullptr, true},
       {{"/S", "Files\\T"}, true, nullptr, nullptr, true},  // the rest of an unquoted folder
       {{"/Q", "/LOG=C:\\l.txt", "/D="}, false, nullptr, nullptr, true},
+      {{"/S", "/allusers"}, true, nullptr, nullptr, false, true},
+      {{"/ALLUSERS", "/D=C:\\T"}, false, "C:\\T\\", nullptr, false, true},  // with the window too
+      {{"C:\\T\\UNSETUP.INI", "/S", "/AllUsers"}, true, nullptr, nullptr, false, true},
+      {{"/S", "/ALLUSERS=1"}, true, nullptr, nullptr, true},
+      {{"/S", "/ALLUSER"}, true, nullptr, nullptr, true},
   };
   for (const auto& c : cases) {
     std::string trace;
@@ -55,6 +61,7 @@ TEST(CommandLine, Switches) {
     EXPECT_EQ(s.unattended, c.unattended);
     EXPECT_EQ(s.folder.value_or("<none>"), c.folder ? c.folder : "<none>");
     EXPECT_EQ(s.logFile.value_or("<none>"), c.log ? c.log : "<none>");
+    EXPECT_EQ(s.allUsers, c.allUsers);
   }
   // A wrong switch before the log does not hide the log; the first error is told.
   tol::Switches s = tol::ParseSwitches({"/Q", "/LOG=C:\\l.txt", "/D="});

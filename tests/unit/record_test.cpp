@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "setup/script/profile.h"
@@ -13,7 +14,7 @@ TEST(Record, ListsLoadInTheirOrderWithoutDoubles) {
       "[DeleteFile]\r\nFile1=C:\\P\\A.EXE,/F\r\nFile2=c:\\p\\a.exe,/L\r\nFile4=C:\\P\\B.TXT,/Cxyz\r\n"
       "File5=C:\\WINDOWS\\SYSTEM32\\X.DLL\r\nFile6=C:\\WINDOWS\\SYSTEM32\\Y.DLL,/F\r\nFile7=C:\\WINDOWS\\Z.OCX,/C\r\n"
       "File8=C:\\P\\LIB.DLL\r\nFile9=C:\\WINDOWS\\X.DLLS\\K.TXT,/L\r\nFile10=C:\\P\\C.TXT,\r\nFile101=C:\\P\\LAST\r\n"
-      "File102=C:\\P\\NEVER\r\n"
+      "File1020=C:\\P\\FAR\r\nFile0=C:\\P\\NEVER\r\nFile011=C:\\P\\NEVER\r\n"
       "[DeleteShortCut]\r\nFile1=C:\\L\\A.lnk\r\nFile2=C:\\L\\a.LNK\r\n"
       "[DeleteRegistry]\r\nKey1=(Local)SOFTWARE\\A\r\nKey2=(Cuser)B\r\nKey3=(local)software\\a\r\n";
   tol::RunTables t;
@@ -31,6 +32,7 @@ TEST(Record, ListsLoadInTheirOrderWithoutDoubles) {
       {"C:\\P\\LIB.DLL", ""},  // a library outside the system folders
       {"C:\\P\\C.TXT", ","},
       {"C:\\P\\LAST", ""},
+      {"C:\\P\\FAR", ""},  // no last number; "File0" and "File011" are no key that the record lists
   };
   ASSERT_EQ(t.FileCount(), std::size(files));
   for (std::size_t i = 0; i < std::size(files); ++i) {
@@ -70,7 +72,8 @@ TEST(Record, WrittenListsLoadBackAsTheUninstallReadsThem) {
   tol::AddIfAbsent(lists.ExtraDeleteKeys, "(local)\\software\\old");
   tol::CompleteRecordLists(lists, "C:\\P\\UNSETUP.INI");
   tol::CompleteRecordLists(lists, "C:\\P\\UNSETUP.INI");  // the record is listed once
-  const std::string bytes = tol::RecordBytes(lists, "T", "C:\\P\\", tol::UninstallEntryKeyPath("Tool"));
+  const std::string bytes = tol::RecordBytes(lists, "T", "C:\\P\\", tol::UninstallEntryKeyPath("Tool"),
+                                             tol::RegistryView::Bits64);
   EXPECT_EQ(bytes.substr(0, 3), "[In") << "Shift-JIS when every character fits";
 
   tol::RunTables t;
@@ -132,9 +135,9 @@ tol::RecordLists ListsFor(const std::string& folder) {
   return lists;
 }
 
-template <std::size_t N>
-void ExpectSameSlots(const tol::RecordList<N>& got, const tol::RecordList<N>& want) {
-  for (std::size_t n = 1; n <= N; ++n) EXPECT_EQ(got[n], want[n]) << "slot " << n;
+void ExpectSameSlots(const tol::RecordList& got, const tol::RecordList& want) {
+  ASSERT_EQ(got.Count(), want.Count());
+  for (std::size_t n = 1; n <= want.Count(); ++n) EXPECT_EQ(got[n], want[n]) << "slot " << n;
 }
 
 TEST(Record, LongPathsLoadBackWithTheirOptions) {
@@ -142,7 +145,8 @@ TEST(Record, LongPathsLoadBackWithTheirOptions) {
     SCOPED_TRACE(c.what);
     const std::string& f = c.folder;
     const tol::RecordLists lists = ListsFor(f);
-    const std::string bytes = tol::RecordBytes(lists, "T", f + "\\", tol::UninstallEntryKeyPath("Tool"));
+    const std::string bytes = tol::RecordBytes(lists, "T", f + "\\", tol::UninstallEntryKeyPath("Tool"),
+                                             tol::RegistryView::Bits64);
     EXPECT_EQ(bytes.starts_with("\xEF\xBB\xBF"), c.utf8);
     EXPECT_NE(tol::ProfileValueFromBytes(bytes, "DeleteFile", "File2", ""), f + "\\SETTINGS.DAT,/C")
         << "the script's reader cuts this entry";
@@ -179,7 +183,7 @@ TEST(Record, LongPathsLoadBackWithTheirOptions) {
 
 TEST(Record, MergeAddsAfterWhatTheListsHold) {
   const std::string record =
-      "[DeleteFolder]\r\nFolder2=C:\\P\\SUB\\\r\nFolder1=C:\\P\\\r\nFolder21=C:\\P\\NEVER\\\r\n"
+      "[DeleteFolder]\r\nFolder2=C:\\P\\SUB\\\r\nFolder1=C:\\P\\\r\nFolder21=C:\\P\\FAR\\\r\n"
       "[DeleteFile]\r\nFile1=c:\\p\\a.exe,/F\r\nFile3=C:\\P\\B.TXT,/L\r\nFile4=C:\\P\\B.TXT,/L\r\nFile101=C:\\P\\LAST\r\n"
       "[DeleteShortCut]\r\nFile1=C:\\L\\A.lnk\r\n"
       "[DeleteRegistry]\r\nKey1=(Local)SOFTWARE\\A\r\nKey2=(Cuser)B\r\n"
@@ -194,8 +198,9 @@ TEST(Record, MergeAddsAfterWhatTheListsHold) {
   EXPECT_EQ(lists.DeleteFolderList[1], "C:\\Q\\");
   EXPECT_EQ(lists.DeleteFolderList[2], "C:\\P\\");
   EXPECT_EQ(lists.DeleteFolderList[3], "C:\\P\\SUB\\");
-  EXPECT_EQ(lists.DeleteFolderList[4], "");
-  // A whole entry equal without regard to case is there already; the last key is read.
+  EXPECT_EQ(lists.DeleteFolderList[4], "C:\\P\\FAR\\");
+  EXPECT_EQ(lists.DeleteFolderList[5], "");
+  // A whole entry equal without regard to case is there already.
   EXPECT_EQ(lists.DeleteFileList[1], "C:\\P\\A.EXE,/F");
   EXPECT_EQ(lists.DeleteFileList[2], "C:\\P\\B.TXT,/L");
   EXPECT_EQ(lists.DeleteFileList[3], "C:\\P\\LAST");
@@ -204,6 +209,110 @@ TEST(Record, MergeAddsAfterWhatTheListsHold) {
   EXPECT_EQ(lists.DeleteRegistryList[1], "(cuser)b");
   EXPECT_EQ(lists.DeleteRegistryList[2], "(Local)SOFTWARE\\A");
   EXPECT_EQ(lists.DeleteRegistryList[3], "");
+}
+
+// What writing the record's entries one by one into an empty profile file gives: the
+// bytes that the one-pass record must equal.
+std::string EntryByEntry(const tol::RecordLists& lists, std::string_view title, std::string_view folder,
+                         std::string_view key, tol::RegistryView view) {
+  std::string bytes;
+  auto put = [&](std::string_view section, const std::string& name, std::string_view value) {
+    if (auto next = tol::ProfileBytesWithEntry(bytes, section, name, value)) bytes = std::move(*next);
+  };
+  auto putList = [&](const char* section, const char* name, const tol::RecordList& list) {
+    for (std::size_t n = 1; n <= list.Count(); ++n) put(section, name + std::to_string(n), list[n]);
+  };
+  put("Information", "Message1", "！！！\u3000警告\u3000！！！");
+  put("Information", "Message2", "このファイルをエディタなどで書き換えたり，削除しないでください．");
+  put("Information", "Message3", "書き換えた場合，アンセットアップ動作の保証はできません．");
+  put("Title", "UnSetup", title);
+  put("SetupFolder", "Folder", folder);
+  putList("DeleteFolder", "Folder", lists.DeleteFolderList);
+  putList("DeleteFile", "File", lists.DeleteFileList);
+  putList("DeleteShortCut", "File", lists.DeleteShortCutList);
+  putList("DeleteRegistry", "Key", lists.DeleteRegistryList);
+  put("UnSetupRegistryKey", "Key", key);
+  put("UnSetupRegistryKey", "View", view == tol::RegistryView::Bits32 ? "32" : "64");
+  return bytes;
+}
+
+TEST(Record, OnePassGivesTheBytesOfEntryByEntryWrites) {
+  struct Case {
+    const char* what;
+    std::string title, folder;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"Shift-JIS", "ミルテ", "C:\\P\\", {"C:\\P\\A.EXE,/F", "C:\\P\\説明.TXT"}},
+      {"UTF-8 from the third file on", "ミルテ", "C:\\P\\", {"C:\\P\\A.EXE", "C:\\P\\～.TXT", "C:\\P\\자료.TXT", "C:\\P\\B.TXT"}},
+      {"UTF-8 from the title on", "자료", "C:\\P\\", {"C:\\P\\A.EXE"}},
+      {"entries a profile cannot hold are left out", "T\r\nX", "C:\\P\\", {"C:\\P\\A\nB.TXT", "C:\\P\\\xFF.TXT", "C:\\P\\C.TXT"}},
+      {"nothing at all", "", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tol::RecordLists lists;
+    tol::AddIfAbsent(lists.DeleteFolderList, c.folder);
+    for (const auto& f : c.files) tol::AddIfAbsent(lists.DeleteFileList, f);
+    tol::AddIfAbsent(lists.DeleteShortCutList, "C:\\L\\ミルテ.lnk");
+    tol::AddIfAbsent(lists.DeleteRegistryList, "(Cuser)Software\\T");
+    for (auto view : {tol::RegistryView::Bits32, tol::RegistryView::Bits64}) {
+      const std::string key = tol::UninstallEntryKeyPath("Tool");
+      EXPECT_EQ(tol::RecordBytes(lists, c.title, c.folder, key, view), EntryByEntry(lists, c.title, c.folder, key, view));
+    }
+  }
+}
+
+TEST(Record, ThousandsOfEntriesWriteLoadAndMergeBack) {
+  tol::RecordLists lists;
+  for (int d = 0; d < 300; ++d) tol::AddIfAbsent(lists.DeleteFolderList, "C:\\P\\D" + std::to_string(d) + "\\");
+  for (int f = 0; f < 10000; ++f)
+    tol::AddFileIfAbsent(lists.DeleteFileList, "C:\\P\\D" + std::to_string(f % 300) + "\\qt" + std::to_string(f) + ".conf",
+                         f % 2 ? ",/L" : "");
+  for (int k = 0; k < 150; ++k) tol::AddIfAbsent(lists.DeleteRegistryList, "(Cuser)Software\\K" + std::to_string(k));
+  tol::CompleteRecordLists(lists, "C:\\P\\UNSETUP.INI");
+  const std::string bytes =
+      tol::RecordBytes(lists, "T", "C:\\P\\", tol::UninstallEntryKeyPath("Tool"), tol::RegistryView::Bits32);
+
+  tol::RunTables t;
+  tol::LoadRecordTables(bytes, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM32", t);
+  ASSERT_EQ(t.FolderCount(), 300u);
+  EXPECT_EQ(t.FolderTable[1], "C:\\P\\D299\\") << "the last listed is removed first";
+  EXPECT_EQ(t.FolderTable[300], "C:\\P\\D0\\");
+  ASSERT_EQ(t.FileCount(), 10001u);
+  EXPECT_EQ(t.FileTable[10000], "C:\\P\\D99\\qt9999.conf");
+  EXPECT_EQ(t.FileOptionTable[10000], ",/L");
+  EXPECT_EQ(t.FileTable[10001], "C:\\P\\UNSETUP.INI");
+  EXPECT_EQ(t.RegistryCount(), 150u);
+
+  tol::RecordLists merged;
+  tol::MergeRecordLists(bytes, merged);
+  ExpectSameSlots(merged.DeleteFolderList, lists.DeleteFolderList);
+  ExpectSameSlots(merged.DeleteFileList, lists.DeleteFileList);
+  ExpectSameSlots(merged.DeleteRegistryList, lists.DeleteRegistryList);
+}
+
+// The view of the install: from the script's platform, kept in the record, read back by
+// the uninstall; a record from before the views were kept is one of the 64-bit view.
+TEST(Record, RegistryViewFromThePlatformAndTheRecord) {
+  const struct {
+    const char* platform;
+    std::optional<tol::RegistryView> view;
+  } platforms[] = {{"", tol::RegistryView::Bits32},   {"x86", tol::RegistryView::Bits32},
+                   {"X86", tol::RegistryView::Bits32}, {"x64", tol::RegistryView::Bits64},
+                   {"X64", tol::RegistryView::Bits64}, {"amd64", std::nullopt},
+                   {"x86 ", std::nullopt},             {"64", std::nullopt}};
+  for (const auto& p : platforms) EXPECT_EQ(tol::PlatformView(p.platform), p.view) << p.platform;
+
+  tol::RecordLists lists;
+  for (tol::RegistryView view : {tol::RegistryView::Bits32, tol::RegistryView::Bits64}) {
+    const std::string bytes = tol::RecordBytes(lists, "T", "C:\\P\\", tol::UninstallEntryKeyPath("Tool"), view);
+    EXPECT_EQ(tol::RecordView(bytes), view);
+    EXPECT_EQ(tol::ProfileValueFromBytes(bytes, "UnSetupRegistryKey", "View", ""),
+              view == tol::RegistryView::Bits32 ? "32" : "64");
+  }
+  EXPECT_EQ(tol::RecordView("[UnSetupRegistryKey]\r\nKey=SOFTWARE\\X\r\n"), tol::RegistryView::Bits64);
+  EXPECT_EQ(tol::RecordView("[UnSetupRegistryKey]\r\nView=16\r\n"), tol::RegistryView::Bits64);
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "common/testfiles.h"
 #include "pending_renames.h"
 #include "setup/install/install_run_win.h"
+#include "setup/script/profile.h"
 #include "setup/script/textcodec.h"
+#include "setup/uninstall/uninstall_run_win.h"
 #include "tools/compress/lzcompress.h"
 #include "wide.h"
 
@@ -101,7 +103,7 @@ bool Exists(const std::string& path) { return std::filesystem::exists(Wide(path)
 
 // Whether any file slot of the record names path.
 bool Recorded(const tol::RecordLists& lists, const std::string& path) {
-  for (std::size_t k = 1; k <= tol::kFileSlots; ++k)
+  for (std::size_t k = 1; k <= lists.DeleteFileList.Count(); ++k)
     if (_stricmp(std::string(tol::EntryPath(lists.DeleteFileList[k])).c_str(), path.c_str()) == 0) return true;
   return false;
 }
@@ -119,10 +121,11 @@ TEST(InstallRun, FoldersAndFilesAreMadeRecordedAndLogged) {
   Fixture f(
       "[MakeFolder]\nFolder1=(App)\\DATA\\SUB\nFolder2=(App)\\DATA\nFolder4=(App)\\DOCS\n"
       "[CopyFile]\nFile1=(App)\\PROG.BIN,/F\nFile2=(App)\\DATA\\NOTE.TXT,/C\nFile3=(App)\\MISSING.TXT,/F\n"
-      "File5=(App)\\DOCS\\README.TX_,/L\nFile6=(App)\\NOTE.TXT,/LX\nFile100=(App)\\FAR.TXT\n");
+      "File5=(App)\\DOCS\\README.TX_,/L\nFile6=(App)\\NOTE.TXT,/LX\nFile1000=(App)\\FAR.TXT\nFile0100=(App)\\NOT.TXT\n");
   f.medium.Write("PROG.BIN", std::string(3000, 'p'));
   f.medium.Write("NOTE.TXT", std::string(1000, 'n'));
-  f.medium.Write("FAR.TXT", "never read");
+  f.medium.Write("FAR.TXT", "far");
+  f.medium.Write("NOT.TXT", "a key with a leading zero is never read");
   f.CopyLzFixture("README.TX_");
   ScriptedView view;
   view.answers = {IDNO};  // no details
@@ -138,7 +141,8 @@ TEST(InstallRun, FoldersAndFilesAreMadeRecordedAndLogged) {
   EXPECT_EQ(ReadBytes(t + "PROG.BIN"), std::string(3000, 'p'));
   EXPECT_EQ(ReadBytes(t + "DATA\\NOTE.TXT"), std::string(1000, 'n'));
   EXPECT_FALSE(Exists(t + "MISSING.TXT"));
-  EXPECT_FALSE(Exists(t + "FAR.TXT"));
+  EXPECT_EQ(ReadBytes(t + "FAR.TXT"), "far") << "past the 99 of old, after a gap";
+  EXPECT_FALSE(Exists(t + "NOT.TXT"));
   EXPECT_EQ(ReadBytes(t + "DOCS\\README.TXT"), ReadBytes(std::string(std::getenv("TOL_LZ_ORIGINALS")) + "\\README.TXT"));
 
   const auto& lists = run.Lists();
@@ -149,13 +153,14 @@ TEST(InstallRun, FoldersAndFilesAreMadeRecordedAndLogged) {
   EXPECT_EQ(lists.DeleteFileList[2], t + "DATA\\NOTE.TXT,/C");
   EXPECT_EQ(lists.DeleteFileList[3], t + "DOCS\\README.TXT,/L");
   EXPECT_EQ(lists.DeleteFileList[4], t + "NOTE.TXT,/L");
-  EXPECT_EQ(lists.DeleteFileList[5], t + "UNSETUP.INI") << "the record lists itself";
+  EXPECT_EQ(lists.DeleteFileList[5], t + "FAR.TXT");
+  EXPECT_EQ(lists.DeleteFileList[6], t + "UNSETUP.INI") << "the record lists itself";
 
   // Progress by bytes of the medium's files, ending at 100.
-  ASSERT_EQ(view.progress.size(), 4u);
+  ASSERT_EQ(view.progress.size(), 5u);
   EXPECT_EQ(view.progress.back(), 100);
-  EXPECT_EQ(view.progress[0], 3000 * 100 / (3000 + 1000 + 1000 + 67));
-  EXPECT_EQ(view.pauses, 3 + 4);
+  EXPECT_EQ(view.progress[0], 3000 * 100 / (3000 + 1000 + 1000 + 67 + 3));
+  EXPECT_EQ(view.pauses, 3 + 5);
   EXPECT_NE(std::find(view.statuses.begin(), view.statuses.end(), "Copying -> " + t + "DOCS\\README.TXT"),
             view.statuses.end());
   EXPECT_NE(std::find(view.statuses.begin(), view.statuses.end(),
@@ -164,6 +169,70 @@ TEST(InstallRun, FoldersAndFilesAreMadeRecordedAndLogged) {
   // The report question, then the completion box.
   EXPECT_EQ(view.Captions(), (std::vector<std::string>{"警告", "完了"}));
   EXPECT_EQ(view.errorLog, "");  // the details were not asked for (answered No below)
+}
+
+TEST(InstallRun, FolderTreesInstallAndUninstallWithNestedSameNames) {
+  Fixture f("[MakeFolder]\nFolder1=(App)\\DATA\n"
+            "[CopyFolder]\nFolder3=(App)\\rt\\plugins\nFolder1=(App)\\docs,/L\nFolder2=(App)\\nothing\n"
+            "[CopyFile]\nFile150=(App)\\rt\\plugins\\b\\EXTRA.TXT,/C\nFile7=(App)\\DATA\\A.TXT\n");
+  for (const char* folder : {"rt\\plugins\\a", "rt\\plugins\\b\\c", "rt\\plugins\\empty", "docs"})
+    std::filesystem::create_directories(Wide(f.medium.File(folder)));
+  f.medium.Write("rt\\plugins\\a\\qt.conf", "a");
+  f.medium.Write("rt\\plugins\\b\\qt.conf", "bb");
+  f.medium.Write("docs\\d.txt", "d");
+  f.medium.Write("EXTRA.TXT", "e");
+  f.medium.Write("A.TXT", "x");
+  const char* lz = std::getenv("TOL_LZ_FIXTURES");
+  ASSERT_TRUE(CopyFileW(Wide(std::string(lz ? lz : "") + "\\README.TX_").c_str(),
+                        Wide(f.medium.File("rt\\plugins\\b\\c\\README.TX_")).c_str(), FALSE));
+  ScriptedView view;
+  view.answers = {IDNO};  // no details
+  tol::InstallRun run(f.globals, view, f.Choices());
+  run.Run();
+
+  const std::string t = f.target.File("");
+  const std::string p = t + "rt\\plugins\\";
+  EXPECT_EQ(run.FailureLog(), "<Folder> " + t + "nothing\\\r\n") << "a tree without its folder fails";
+  EXPECT_EQ(ReadBytes(p + "a\\qt.conf"), "a");
+  EXPECT_EQ(ReadBytes(p + "b\\qt.conf"), "bb");
+  EXPECT_EQ(ReadBytes(p + "b\\c\\README.TXT"), ReadBytes(std::string(std::getenv("TOL_LZ_ORIGINALS")) + "\\README.TXT"));
+  EXPECT_EQ(ReadBytes(p + "b\\EXTRA.TXT"), "e") << "a numbered file into a tree's folder";
+  EXPECT_EQ(ReadBytes(t + "docs\\d.txt"), "d");
+  EXPECT_TRUE(Exists(p + "empty"));
+  EXPECT_EQ(view.pauses, 1 + 2) << "the folder and the numbered files pause, the trees never";
+  ASSERT_FALSE(view.progress.empty());
+  EXPECT_TRUE(std::is_sorted(view.progress.begin(), view.progress.end()));
+  EXPECT_EQ(view.progress.back(), 100);
+
+  const auto& lists = run.Lists();
+  const std::vector<std::string> folders = {t + "DATA\\", t + "docs\\", t + "rt\\", p, p + "a\\", p + "b\\", p + "b\\c\\",
+                                            p + "empty\\"};
+  ASSERT_EQ(lists.DeleteFolderList.Count(), folders.size());
+  for (std::size_t n = 0; n < folders.size(); ++n) EXPECT_EQ(lists.DeleteFolderList[n + 1], folders[n]);
+  const std::vector<std::string> files = {t + "docs\\d.txt,/L", p + "a\\qt.conf",     p + "b\\qt.conf",
+                                          p + "b\\c\\README.TXT", t + "DATA\\A.TXT",  p + "b\\EXTRA.TXT,/C",
+                                          t + "UNSETUP.INI"};
+  ASSERT_EQ(lists.DeleteFileList.Count(), files.size());
+  for (std::size_t n = 0; n < files.size(); ++n) EXPECT_EQ(lists.DeleteFileList[n + 1], files[n]);
+
+  // The uninstall of that record takes the tree away, deepest folders first, and keeps
+  // the files marked to stay.
+  ScratchFolder temp;
+  tol::MainGlobals u;
+  u.RecordBytes = ReadBytes(t + "UNSETUP.INI");
+  u.ScriptFile = temp.Write("UNSETUP.INI", u.RecordBytes);
+  u.TempFolder = temp.File("");
+  u.WindowsFolder = "C:\\windows";
+  u.SystemFolder = "C:\\windows\\system32";
+  ScriptedView uninstallView;
+  uninstallView.answers = {IDYES, IDNO};  // delete EXTRA.TXT (,/C); no details
+  tol::UninstallRun uninstall(u, uninstallView);
+  uninstall.Run();
+  EXPECT_FALSE(Exists(t + "rt"));
+  EXPECT_FALSE(Exists(t + "DATA"));
+  EXPECT_EQ(ReadBytes(t + "docs\\d.txt"), "d");
+  EXPECT_EQ(uninstall.FailureLog(), "<Folder> " + t + "docs\\\r\n<SetupFolder> " + t + "\r\n")
+      << "the folders that still hold the kept file";
 }
 
 TEST(InstallRun, OverwriteQuestionAndTheFailureDetails) {
@@ -556,6 +625,98 @@ TEST(InstallRun, UnattendedTargetFolderThatCannotBeMade) {
   EXPECT_EQ(run.Outcome(), tol::RunOutcome::FolderNotMade);
   EXPECT_EQ(f.target.EntryCount(), 0u);
   EXPECT_TRUE(log.HasPrefix("failed\tfolder\t" + choices.targetFolder + "\t"));
+}
+
+
+// ---- records of today's media -----------------------------------------------------------
+
+// The repository's folder, from this file's place in it.
+std::string RepositoryFile(const std::string& relative) {
+  std::string here = __FILE__;
+  std::replace(here.begin(), here.end(), '/', '\\');
+  if (!here.empty() && here.front() == '\\') here = "Z:" + here;
+  return tol::FolderPart(tol::FolderPart(tol::FolderPart(here))) + "\\" + relative;
+}
+
+// A record with the target folder written as <T>; the registry view's line, which records
+// carry since the install chooses a view, is left out.
+std::string Normalised(std::string record, const std::string& target) {
+  for (std::size_t at; (at = record.find(target)) != std::string::npos;) record.replace(at, target.size(), "<T>\\");
+  for (std::size_t at; (at = record.find("\r\nView=")) != std::string::npos;)
+    record.erase(at + 2, record.find("\r\n", at + 2) - at);
+  return record;
+}
+
+void RemoveKey(HKEY root, const wchar_t* parent, const wchar_t* name) {
+  for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+    HKEY key;
+    if (RegOpenKeyExW(root, parent, 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS) continue;
+    RegDeleteTreeW(key, name);
+    RegCloseKey(key);
+  }
+}
+
+TEST(InstallRun, TodaysMediaGiveTodaysRecordByteForByte) {
+  struct Medium {
+    const char* golden;
+    std::string script;
+    std::vector<std::pair<std::string, std::string>> files;
+    int installs;  // a second install merges the first one's record
+  };
+  std::vector<Medium> media;
+  {
+    Medium sample{"sample.UNSETUP.INI", ReadBytes(RepositoryFile("sample\\SETUP.INI")), {}, 1};
+    for (const char* name : {"README.TXT", "SAMPLE.TXT", "MYRTE.INI"})
+      sample.files.emplace_back(name, ReadBytes(RepositoryFile(std::string("sample\\") + name)));
+    sample.files.emplace_back("MANUAL.TX_", lzc::Compress(ReadBytes(RepositoryFile("sample\\MANUAL.TXT")), 'T'));
+    sample.files.emplace_back("startnote.exe", "MZ stand-in");
+    media.push_back(std::move(sample));
+  }
+  const std::string fixture = toltest::ShiftJisLines(
+      "[Title]\nSetup=Fixture\n[MakeFolder]\nFolder1=(App)\\DATA\\SUB\nFolder2=(App)\\DATA\nFolder4=(App)\\DOCS\n"
+      "[CopyFile]\nFile1=(App)\\PROG.BIN,/F\nFile2=(App)\\DATA\\NOTE.TXT,/C\nFile3=(App)\\MISSING.TXT,/F\n"
+      "File5=(App)\\DOCS\\README.TX_,/L\nFile6=(App)\\NOTE.TXT,/LX\nFile99=(App)\\LAST.TXT\n"
+      "[Registry]\nKey1=(Cuser)\\Software\\TolFixture\nName1=A\nValue1=(Int)1\n"
+      "[DeleteRegistry]\nKey1=(Cuser)\\Software\\TolFixture\nKey20=(Cuser)\\Software\\TolFixture2\n");
+  const std::vector<std::pair<std::string, std::string>> fixtureFiles = {
+      {"PROG.BIN", std::string(3000, 'p')}, {"NOTE.TXT", "n"}, {"LAST.TXT", "l"},
+      {"README.TX_", lzc::Compress("read me\r\n", 'T')}};
+  media.push_back({"fixture.UNSETUP.INI", fixture, fixtureFiles, 1});
+  media.push_back({"fixture-twice.UNSETUP.INI", fixture, fixtureFiles, 2});
+
+  const char* out = std::getenv("TOL_RECORD_GOLDEN_OUT");  // writes what the runs give, to make the goldens
+  for (const Medium& m : media) {
+    SCOPED_TRACE(m.golden);
+    ScratchFolder medium, target;
+    medium.Write("SETUP.INI", m.script);
+    for (const auto& [name, bytes] : m.files) medium.Write(name, bytes);
+    tol::MainGlobals g;
+    g.SourceFolder = medium.File("");
+    g.TempFolder = medium.File("");
+    g.ScriptFile = medium.File("SETUP.INI");
+    g.WindowsFolder = "C:\\windows";
+    g.SystemFolder = "C:\\windows\\system32";
+    g.ProgramFilesFolder = "C:\\Program Files";
+    g.SetupTitle = tol::ReadProfile("Title", "Setup", "Tollik", g.ScriptFile);
+    g.UnSetupTitle = tol::ReadProfile("Title", "UnSetup", g.SetupTitle, g.ScriptFile);
+    tol::InstallChoices choices;
+    choices.targetFolder = target.File("");
+    g.Unattended = true;  // no question, nothing opened at the end: the record is the same
+    for (int i = 0; i < m.installs; ++i) {
+      ScriptedView view;
+      tol::InstallRun run(g, view, choices);
+      run.Run();
+    }
+    const std::string record = Normalised(ReadBytes(target.File("UNSETUP.INI")), target.File(""));
+    if (out) ScratchFolder::WriteAt(std::string(out) + "\\" + m.golden, record);
+    EXPECT_TRUE(record == ReadBytes(RepositoryFile(std::string("tests\\fixtures\\records\\") + m.golden)))
+        << record;
+  }
+  RemoveKey(HKEY_CURRENT_USER, L"Software", L"Myrte");
+  RemoveKey(HKEY_CURRENT_USER, L"Software", L"TolFixture");
+  RemoveKey(HKEY_LOCAL_MACHINE, L"SOFTWARE", L"Myrte");
+  for (const wchar_t* name : {L"Myrte", L"Fixture"})
+    RemoveKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", name);
 }
 
 }  // namespace

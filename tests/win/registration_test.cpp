@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/testfiles.h"
 #include "setup/system/files_win.h"
 #include "setup/install/install_run_win.h"
 #include "setup/install/registry_values.h"
+#include "setup/uninstall/record.h"
+#include "setup/uninstall/record_trust_win.h"
+#include "setup/uninstall/uninstall_run_win.h"
 #include "sha256.h"
 #include "system_probe.h"
 #include "wide.h"
@@ -23,9 +27,12 @@ using toltest::ReadBytes;
 using toltest::ScratchFolder;
 using toltest::Exists;
 using toltest::KeyExists;
+using toltest::RegDword;
 using toltest::RegString;
 using toltest::Special;
 using toltest::Wide;
+
+constexpr REGSAM kView32 = KEY_WOW64_32KEY;
 
 class QuietView : public tol::RunView {
  public:
@@ -86,12 +93,6 @@ std::pair<std::string, std::string> ReadLink(const std::string& linkPath) {
   return result;
 }
 
-DWORD RegDword(HKEY root, const std::string& key, const std::string& name) {
-  DWORD value = 0xFFFFFFFF, size = sizeof value;
-  RegGetValueW(root, Wide(key).c_str(), Wide(name).c_str(), RRF_RT_REG_DWORD, nullptr, &value, &size);
-  return value;
-}
-
 TEST(Registration, ShortcutsInTheTickedPlaces) {
   Install in;
   const std::string group = "TolGroup" + std::to_string(GetTickCount());
@@ -140,7 +141,8 @@ TEST(Registration, RegistryValuesByTheirTokens) {
   in.Run({});
   EXPECT_EQ(in.run->FailureLog(), "");
   EXPECT_EQ(RegString(HKEY_CURRENT_USER, key + "\\Plain", "S"), "12");
-  EXPECT_EQ(RegDword(HKEY_LOCAL_MACHINE, key + "\\M", "I"), 12u);
+  EXPECT_EQ(RegDword(HKEY_LOCAL_MACHINE, key + "\\M", "I", kView32), 12u) << "the 32-bit view by default";
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY));
   EXPECT_EQ(RegDword(HKEY_CURRENT_USER, key, "Bad"), 0u);
   EXPECT_EQ(RegDword(HKEY_CURRENT_USER, key, "Hex"), 31u);
   EXPECT_EQ(RegString(HKEY_CURRENT_USER, key, "Str"), "テキスト");
@@ -148,7 +150,7 @@ TEST(Registration, RegistryValuesByTheirTokens) {
   HKEY skipped = nullptr;
   EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, Wide(key + "\\Skipped").c_str(), 0, KEY_READ, &skipped), ERROR_SUCCESS);
   RegDeleteTreeW(HKEY_CURRENT_USER, Wide(key).c_str());
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, Wide(key).c_str());
+  toltest::DeleteTree(HKEY_LOCAL_MACHINE, key, kView32);
 }
 
 TEST(Registration, RecordAndAddRemoveProgramsEntry) {
@@ -171,19 +173,19 @@ TEST(Registration, RecordAndAddRemoveProgramsEntry) {
       "[DeleteFolder]\nFolder1=" + t + "DATA\\\n"
       "[DeleteFile]\nFile1=" + t + "A.TXT,/F\nFile2=" + t + "DATA\\B.TXT,/C\nFile3=" + t + "UNSETUP.INI\n"
       "[DeleteRegistry]\nKey1=(Local)SOFTWARE\\" + product + "\nKey2=(local)software\\X\n"
-      "[UnSetupRegistryKey]\nKey=SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product + "\n";
+      "[UnSetupRegistryKey]\nKey=SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product + "\nView=32\n";
   EXPECT_EQ(ReadBytes(t + "UNSETUP.INI"), toltest::ShiftJisLines(expected));
 
   const std::string arp = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product;
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayName"), product);
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayName", kView32), product);
   const std::string command = in.windows.File("APPUNSET.EXE") + " \"" + t + "UNSETUP.INI\"";
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "UninstallString"), command);
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "QuietUninstallString"), command + " /S");
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "InstallLocation"), t);
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayIcon"), in.windows.File("APPUNSET.EXE"));
-  EXPECT_EQ(RegDword(HKEY_LOCAL_MACHINE, arp, "NoModify"), 1u);
-  EXPECT_EQ(RegDword(HKEY_LOCAL_MACHINE, arp, "NoRepair"), 1u);
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "RecordSha256"), toltest::Sha256Of(ReadBytes(t + "UNSETUP.INI")));
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "UninstallString", kView32), command);
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "QuietUninstallString", kView32), command + " /S");
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "InstallLocation", kView32), t);
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayIcon", kView32), in.windows.File("APPUNSET.EXE"));
+  EXPECT_EQ(RegDword(HKEY_LOCAL_MACHINE, arp, "NoModify", kView32), 1u);
+  EXPECT_EQ(RegDword(HKEY_LOCAL_MACHINE, arp, "NoRepair", kView32), 1u);
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "RecordSha256", kView32), toltest::Sha256Of(ReadBytes(t + "UNSETUP.INI")));
 
   // A second install into the same folder: old entries first, no doubles, a file keeps
   // its slot with its new option, the record keeps its own.
@@ -196,7 +198,7 @@ TEST(Registration, RecordAndAddRemoveProgramsEntry) {
   EXPECT_NE(record.find(toltest::ShiftJisLines(files.substr(0, 0)) + files), std::string::npos) << record;
   EXPECT_NE(record.find("[DeleteFolder]\r\nFolder1=" + t + "DATA\\\r\n"), std::string::npos);
   EXPECT_EQ(record.find("File5="), std::string::npos);
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "RecordSha256"), toltest::Sha256Of(record));
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "RecordSha256", kView32), toltest::Sha256Of(record));
 
   // A record changed since it was written is not merged: the new one replaces it.
   toltest::ScratchFolder::WriteAt(t + "UNSETUP.INI", record + "[DeleteFile]\r\nFile9=C:\\VICTIM.DLL,/F\r\n");
@@ -217,8 +219,8 @@ TEST(Registration, RecordAndAddRemoveProgramsEntry) {
   EXPECT_EQ(fresh.find("VICTIM"), std::string::npos) << fresh;
   EXPECT_EQ(fresh.find("B.TXT"), std::string::npos) << "nothing of the changed record is carried over";
   EXPECT_NE(fresh.find("File1=" + t + "C.TXT\r\n"), std::string::npos) << fresh;
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "RecordSha256"), toltest::Sha256Of(fresh));
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, Wide(arp).c_str());
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "RecordSha256", kView32), toltest::Sha256Of(fresh));
+  toltest::DeleteTree(HKEY_LOCAL_MACHINE, arp, kView32);
 }
 
 // A record that cannot be written leaves the entry alone, and the details say why.
@@ -233,7 +235,7 @@ TEST(Registration, NoEntryWithoutItsRecord) {
   SetFileAttributesW(Wide(record).c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(in.run->FailureLog(), "<File> " + record + " (" + tol::SystemErrorText(ERROR_ACCESS_DENIED) + ")\r\n");
   EXPECT_EQ(ReadBytes(record), "an earlier record");
-  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp, kView32));
   EXPECT_EQ(in.view.captions, (std::vector<std::string>{"警告", "完了"})) << "the report comes after the record";
 }
 
@@ -280,6 +282,175 @@ TEST(Registration, UninstallerCopiedOnlyWhenNewer) {
     }
     SetFileAttributesW(Wide(installed).c_str(), FILE_ATTRIBUTE_NORMAL);
   }
+}
+
+struct Lines : tol::LogSink {
+  std::vector<std::string> lines;
+  void Append(std::string_view line) override { lines.emplace_back(line); }
+  bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+};
+
+// The uninstall of what the install wrote, from its record, unattended.
+void UninstallFromTheRecord(Install& in) {
+  tol::MainGlobals g;
+  g.RecordPath = in.target.File("UNSETUP.INI");
+  g.RecordBytes = ReadBytes(g.RecordPath);
+  g.ScriptFile = in.medium.Write("UNSETUP.INI", g.RecordBytes);  // the copy that the start-up makes
+  g.TempFolder = in.medium.File("");
+  g.WindowsFolder = in.globals.WindowsFolder;
+  g.SystemFolder = in.globals.SystemFolder;
+  g.Unattended = true;
+  QuietView view;
+  tol::UninstallRun run(g, view);
+  run.Run();
+  EXPECT_EQ(run.FailureLog(), "");
+}
+
+// Values, entry and record in the view of the platform, the product's details in the
+// entry; the record's uninstall removes what the install made in that view.
+TEST(Registration, ViewOfThePlatformFromInstallToUninstall) {
+  const struct {
+    tol::RegistryView view;
+    REGSAM own, other;
+    const char* recordView;
+    const char* otherView;
+  } cases[] = {{tol::RegistryView::Bits32, KEY_WOW64_32KEY, KEY_WOW64_64KEY, "View=32", "View=64"},
+               {tol::RegistryView::Bits64, KEY_WOW64_64KEY, KEY_WOW64_32KEY, "View=64", "View=32"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.recordView);
+    Install in;
+    in.globals.View = c.view;
+    const std::string product = "TolView" + std::to_string(GetTickCount());
+    const std::string key = "SOFTWARE\\" + product;
+    const std::string arp = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product;
+    in.Script("[Title]\nUnSetupKey=" + product + "\n[product]\nversion=2.5.1\nPublisher=ミルテ工房\n"
+              "URL=https://example.com/\nIcon=(App)\\PROG.EXE\n[CopyFile]\nFile1=(App)\\PROG.EXE\nFile2=(App)\\DATA.BIN\n"
+              "[Registry]\nKey1=(Local)\\" + key + "\\Settings\nName1=Path\nValue1=(Str)x\n"
+              "[DeleteRegistry]\nKey1=(Local)\\" + key + "\n");
+    in.medium.Write("PROG.EXE", std::string(1500, 'p'));
+    in.medium.Write("DATA.BIN", std::string(1000, 'd'));
+    in.Run({});
+    const std::string t = in.target.File("");
+    EXPECT_EQ(in.run->FailureLog(), "");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, key + "\\Settings", "Path", c.own), "x");
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key, c.other));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp, c.other));
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayName", c.own), product);
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayVersion", c.own), "2.5.1");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "Publisher", c.own), "ミルテ工房");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "URLInfoAbout", c.own), "https://example.com/");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayIcon", c.own), t + "PROG.EXE");
+    EXPECT_EQ(RegDword(HKEY_LOCAL_MACHINE, arp, "EstimatedSize", c.own), 3u) << "2500 bytes in KB, rounded up";
+
+    // The record says its view; changed to name the other one, it finds no fingerprint.
+    std::string record = ReadBytes(t + "UNSETUP.INI");
+    EXPECT_NE(record.find(std::string("[UnSetupRegistryKey]\r\nKey=") + arp + "\r\n" + c.recordView + "\r\n"),
+              std::string::npos)
+        << record;
+    EXPECT_EQ(tol::RecordDistrust(record, t + "UNSETUP.INI"), "");
+    std::string moved = record;
+    moved.replace(moved.find(c.recordView), std::string(c.recordView).size(), c.otherView);
+    EXPECT_EQ(tol::RecordDistrust(moved, t + "UNSETUP.INI"), "its entry (Local)" + arp + " holds no fingerprint");
+
+    UninstallFromTheRecord(in);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key, c.own));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp, c.own));
+    EXPECT_FALSE(Exists(t + "PROG.EXE"));
+    EXPECT_FALSE(Exists(t));
+  }
+}
+
+// Details that the script no longer names leave the entry; an icon without a path token
+// is no path of the install: the entry keeps the uninstaller's.
+TEST(Registration, ProductDetailsFollowTheLatestScript) {
+  Install in;
+  const std::string product = "TolDetails" + std::to_string(GetTickCount());
+  const std::string arp = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product;
+  in.Script("[Title]\nUnSetupKey=" + product + "\n[Product]\nVersion=1.0\nPublisher=P\nURL=https://example.com/\n"
+            "Icon=(App)\\PROG.EXE\n");
+  in.Run({});
+  ASSERT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayVersion", kView32), "1.0");
+  EXPECT_EQ(RegDword(HKEY_LOCAL_MACHINE, arp, "EstimatedSize", kView32), 0u) << "no file written";
+  in.Script("[Title]\nUnSetupKey=" + product + "\n[Product]\nVersion=1.1\nIcon=C:\\PROG.EXE\n");
+  Lines log;
+  in.globals.Log.Attach(&log);
+  in.globals.Tables.Clear();
+  in.Run({});
+  in.globals.Log.Attach(nullptr);
+  EXPECT_EQ(in.run->FailureLog(), "");
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayVersion", kView32), "1.1");
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "Publisher", kView32), "<none>");
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "URLInfoAbout", kView32), "<none>");
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayIcon", kView32), in.windows.File("APPUNSET.EXE"));
+  EXPECT_TRUE(log.Has("skipped\ticon\tC:\\PROG.EXE\tno path token; the entry shows the uninstaller's icon"))
+      << ::testing::PrintToString(log.lines);
+  toltest::DeleteTree(HKEY_LOCAL_MACHINE, arp, kView32);
+}
+
+// An install over one made in the 64-bit view (as this program made every install before
+// it had views) takes over its record and leaves one entry, in its own view.
+TEST(Registration, ReinstallInTheOtherViewMovesTheEntry) {
+  Install in;
+  const std::string product = "TolMoved" + std::to_string(GetTickCount());
+  const std::string arp = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product;
+  in.Script("[Title]\nUnSetupKey=" + product + "\n[CopyFile]\nFile1=(App)\\A.TXT\n");
+  in.medium.Write("A.TXT", "a");
+  in.globals.View = tol::RegistryView::Bits64;
+  in.Run({});
+  ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, arp, KEY_WOW64_64KEY));
+  Lines log;
+  in.globals.Log.Attach(&log);
+  in.globals.View = tol::RegistryView::Bits32;
+  in.globals.Tables.Clear();
+  in.Run({});
+  in.globals.Log.Attach(nullptr);
+  const std::string t = in.target.File("");
+  EXPECT_TRUE(log.Has("merged\trecord\t" + t + "UNSETUP.INI")) << ::testing::PrintToString(log.lines);
+  EXPECT_TRUE(log.Has("deleted\tentry\t(Local)" + arp + "\tthe earlier install's, in the other registry view"));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, arp, kView32));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp, KEY_WOW64_64KEY));
+  EXPECT_EQ(tol::RecordDistrust(ReadBytes(t + "UNSETUP.INI"), t + "UNSETUP.INI"), "");
+  toltest::DeleteTree(HKEY_LOCAL_MACHINE, arp, kView32);
+}
+
+// For all users (/ALLUSERS, or the system account): links in the places that every user
+// sees, none in Send To, which has no such place; the uninstall removes the links and the
+// emptied group, never the places themselves.
+TEST(Registration, ShortcutsForAllUsers) {
+  Install in;
+  in.globals.AllUsers = true;
+  const std::string product = "TolAll" + std::to_string(GetTickCount());
+  in.Script("[Title]\nUnSetupKey=" + product + "\n[CopyFile]\nFile1=(App)\\PROG.EXE\n[ShortCut]\n"
+            "Make1=(App)\\PROG.EXE\nName1=(Dsk)\\" + product + "\nMake2=(App)\\PROG.EXE\nName2=(Sta)\\" + product +
+            "\\Tool\nMake3=(App)\\PROG.EXE\nName3=(Sup)\\" + product + "\nMake4=(App)\\PROG.EXE\nName4=(Sen)\\" +
+            product + "\n");
+  in.medium.Write("PROG.EXE", "program");
+  Lines log;
+  in.globals.Log.Attach(&log);
+  tol::InstallChoices choices;
+  choices.desktop = choices.startMenu = choices.startup = choices.sendTo = true;
+  in.Run(choices);
+  in.globals.Log.Attach(nullptr);
+  EXPECT_EQ(in.run->FailureLog(), "");
+  const std::string desktop = Special(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\" + product + ".lnk";
+  const std::string group = Special(CSIDL_COMMON_PROGRAMS) + "\\" + product;
+  const std::string startup = Special(CSIDL_COMMON_STARTUP) + "\\" + product + ".lnk";
+  const auto& links = in.run->Lists().DeleteShortCutList;
+  EXPECT_EQ(links[1], desktop);
+  EXPECT_EQ(links[2], group + "\\Tool.lnk");
+  EXPECT_EQ(links[3], startup);
+  EXPECT_EQ(links[4], "");
+  for (const std::string& link : {desktop, group + "\\Tool.lnk", startup}) EXPECT_TRUE(Exists(link)) << link;
+  EXPECT_FALSE(Exists(Special(CSIDL_DESKTOPDIRECTORY) + "\\" + product + ".lnk")) << "nothing in the user's own places";
+  EXPECT_FALSE(Exists(Special(CSIDL_SENDTO) + "\\" + product + ".lnk"));
+  EXPECT_TRUE(log.Has("step\tshortcuts, for all users")) << ::testing::PrintToString(log.lines);
+  EXPECT_TRUE(log.Has("skipped\tshortcut\t(Sen)\\" + product + "\tSend To has no all-users form"));
+
+  UninstallFromTheRecord(in);
+  for (const std::string& link : {desktop, group + "\\Tool.lnk", startup}) EXPECT_FALSE(Exists(link)) << link;
+  EXPECT_FALSE(Exists(group));
+  for (int place : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS, CSIDL_COMMON_STARTUP})
+    EXPECT_TRUE(Exists(Special(place))) << place;
 }
 
 TEST(Registration, RegistryEntriesSplitByRootToken) {

@@ -21,6 +21,7 @@ namespace {
 using toltest::ScratchFolder;
 using toltest::Exists;
 using toltest::KeyExists;
+using toltest::MakeKey;
 using toltest::RegString;
 using toltest::Special;
 using toltest::Wide;
@@ -60,14 +61,6 @@ tol::MainGlobals RecordGlobals(const ScratchFolder& temp, const std::string& rec
   g.WindowsFolder = "C:\\windows";
   g.SystemFolder = "C:\\windows\\system32";
   return g;
-}
-
-void MakeKey(HKEY root, const std::string& path) {
-  HKEY key = nullptr;
-  RegCreateKeyExW(root, Wide(path).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
-  DWORD one = 1;
-  RegSetValueExW(key, L"V", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-  RegCloseKey(key);
 }
 
 TEST(UninstallRun, RemovesWhatTheRecordListsAndKeepsWhatTheRulesKeep) {
@@ -310,6 +303,44 @@ TEST(UninstallRun, TheEntryIsOnlyAKeyBelowTheUninstallKey) {
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\TolNotAnEntry" + tick));
   }
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, Wide("SOFTWARE\\TolNotAnEntry" + tick).c_str());
+}
+
+// The keys and the entry go in the registry view of the install that the record names;
+// the same keys of the other view stay. A record without a view comes from an install of
+// the 64-bit view.
+TEST(UninstallRun, KeysAndEntryGoInTheViewOfTheRecord) {
+  const struct {
+    const char* view;
+    REGSAM own, other;
+  } cases[] = {{"View=32\n", KEY_WOW64_32KEY, KEY_WOW64_64KEY},
+               {"View=64\n", KEY_WOW64_64KEY, KEY_WOW64_32KEY},
+               {"", KEY_WOW64_64KEY, KEY_WOW64_32KEY}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    ScratchFolder temp;
+    const std::string tick = std::to_string(GetTickCount());
+    const std::string key = "SOFTWARE\\TolView" + tick;
+    const std::string arp = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TolView" + tick;
+    for (REGSAM view : {c.own, c.other}) {
+      MakeKey(HKEY_LOCAL_MACHINE, key + "\\Sub", view);
+      MakeKey(HKEY_LOCAL_MACHINE, arp, view);
+    }
+    tol::MainGlobals g = RecordGlobals(
+        temp, "[DeleteRegistry]\nKey1=(Local)" + key + "\n[UnSetupRegistryKey]\nKey=" + arp + "\n" + c.view);
+    g.Unattended = true;
+    AnsweringView view;
+    tol::UninstallRun run(g, view);
+    run.Run();
+    EXPECT_EQ(run.FailureLog(), "");
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key, c.own));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp, c.own));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, key + "\\Sub", c.other));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, arp, c.other));
+    for (REGSAM view : {c.own, c.other}) {
+      toltest::DeleteTree(HKEY_LOCAL_MACHINE, key, view);
+      toltest::DeleteTree(HKEY_LOCAL_MACHINE, arp, view);
+    }
+  }
 }
 
 }  // namespace

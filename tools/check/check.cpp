@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <system_error>
 
 #include "setup/install/collect.h"
@@ -25,9 +26,11 @@ using namespace script;
 
 namespace {
 
-// The folders that the summary's paths assume: those of a usual 64-bit Windows.
+// The folders that the summary's paths assume: those of a usual 64-bit Windows, where
+// (Sys) is SysWOW64 for an x86 product and System32 for an x64 one.
 constexpr const char* kAssumedWindows = "C:\\Windows";
 constexpr const char* kAssumedSystem = "C:\\Windows\\system32";
+constexpr const char* kAssumedSystem32Bit = "C:\\Windows\\SysWOW64";
 
 std::string Upper(std::string_view text) { return tol::MapString(text, tol::kMapUpperCase); }
 
@@ -51,9 +54,7 @@ class Checker {
       if (line.kind == tol::ProfileLine::Kind::Section) sectionLines_[Upper(line.section)] = line.number;
       if (line.kind == tol::ProfileLine::Kind::Key) keyLines_[{Upper(line.section), Upper(line.name)}] = line.number;
     }
-    reader_ = [this](std::string_view section, std::string_view key, std::string_view def) {
-      return snapshot_.Value(section, key, def);
-    };
+    reader_ = tol::ReaderOf(snapshot_);
   }
 
   void Run();
@@ -83,12 +84,19 @@ class Checker {
   bool Installed(std::string_view path) const { return installed_.count(Upper(path)) > 0; }
 
   void CheckEncoding();
+  void CheckProduct();
+  void CheckArchitectures();
   void CheckLines();
   void CheckTitleAndReadme();
   void CheckDefaultFolder();
   void CheckEntryKeyName();
   void CheckFolders();
+  void CheckFolderTrees();
   void CheckFiles();
+  // The numbers of a section's keys of one name, in numeric order.
+  std::vector<std::string> Numbers(const char* section, const char* key) const {
+    return tol::KeyNumbersOf(snapshot_.Keys(section), key);
+  }
   void CheckShortcuts();
   void CheckRegistry();
   void CheckDeleteRegistry();
@@ -106,10 +114,14 @@ class Checker {
   bool utf8WithoutMark_ = false;
 
   tol::MainGlobals globals_;
+  bool platform64_ = false;  // [Product] Platform=x64
   std::string target_;
   tol::RunTables tables_;
   tol::RecordLists lists_;
   std::set<std::string> installed_;  // upper-case destinations of the files copied
+  std::set<std::string> treeFolders_;  // upper-case folders that the trees make
+  // Upper-case destinations of the files copied so far → the entry and its line.
+  std::map<std::string, std::pair<std::string, int>> destinations_;
 };
 
 std::string Checker::EncodingName() const { return check::EncodingName(scan_.encoding); }
@@ -162,7 +174,8 @@ TokenUse Checker::CheckToken(TokenKind kind, std::string_view value, const std::
 
 void Checker::Run() {
   globals_.WindowsFolder = kAssumedWindows;
-  globals_.SystemFolder = kAssumedSystem;
+  CheckProduct();
+  globals_.SystemFolder = platform64_ ? kAssumedSystem : kAssumedSystem32Bit;
   globals_.ProgramFilesFolder = tol::ProgramFilesFrom(kAssumedWindows);
   Summary& s = result_.summary;
   s.windowsFolder = globals_.WindowsFolder;
@@ -175,11 +188,13 @@ void Checker::Run() {
   CheckDefaultFolder();
   CheckEntryKeyName();
   CheckFolders();
+  CheckFolderTrees();
   CheckFiles();
   CheckShortcuts();
   CheckRegistry();
   CheckDeleteRegistry();
   CheckExecuteFile();
+  CheckArchitectures();
   if (!medium_.FindFile("SETUP.EXE")) Warn(0, "no-setup-exe", {});
   SummariseUninstall();
   std::stable_sort(result_.findings.begin(), result_.findings.end(),
@@ -247,6 +262,8 @@ void Checker::CheckLines() {
           Warn(line.number, "unknown-key", {section->name, line.name, verdict.suggestion});
         } else if (verdict.kind == KeyClass::OutOfRange) {
           Warn(line.number, "key-range", {section->name, line.name, verdict.form->name, std::to_string(verdict.form->last)});
+        } else if (verdict.kind == KeyClass::LeadingZero) {
+          Warn(line.number, "key-leading-zero", {section->name, line.name, verdict.suggestion});
         } else if (!line.read) {
           Warn(line.number, "duplicate-key", {section->name, line.name, std::to_string(LineOf(section->name, line.name))});
         } else if (line.cut) {
@@ -351,6 +368,102 @@ void Checker::CheckFolders() {
   }
 }
 
+void Checker::CheckFolderTrees() {
+  auto list = [this](const std::string& folder, std::vector<tol::FolderEntry>& entries) {
+    auto found = medium_.FindFolder(folder);
+    if (!found) return false;
+    std::error_code ec;
+    for (fs::directory_iterator it(*found, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code typeError;
+      const bool isFolder = it->is_directory(typeError);
+      const std::uintmax_t size = isFolder ? 0 : it->file_size(typeError);
+      entries.push_back({Utf8Path(it->path().filename()), isFolder, typeError ? 0 : static_cast<std::int64_t>(size)});
+    }
+    return !ec;
+  };
+  tol::KeyNumbers keys;
+  const std::vector<tol::FolderTree> trees = tol::CollectFolderTrees(reader_, "", list, &keys);
+  for (std::size_t i = 0; i < trees.size(); ++i) {
+    const tol::FolderTree& tree = trees[i];
+    const std::string key = NumberedKey(kFolder, keys[i]);
+    const std::string where = std::string("[") + kCopyFolder + "] " + key;
+    Read value = Get(kCopyFolder, key);
+    const std::string top = tol::AddEdgeSlash(Resolve(tree.destination), "B");
+    TokenUse use = CheckToken(TokenKind::Path, tree.destination, where, value.line);
+    if (use == TokenUse::None) Warn(value.line, "no-token", {where, tree.destination, top});
+    std::size_t comma = value.value.find(',');
+    std::string tail = comma == std::string::npos ? "" : value.value.substr(comma);
+    if (!tail.empty() && tail != ",/F" && tail != ",/C" && tail != ",/L") Warn(value.line, "file-option", {where, tail});
+    if (tree.source.empty()) {
+      Error(value.line, "tree-no-folder", {where, tree.destination});
+      continue;
+    }
+    Summary::Tree t;
+    t.line = value.line;
+    t.source = tree.source.substr(1);  // below the medium folder, without the joining "\"
+    t.destination = top;
+    t.option = tree.option;
+    if (!tree.found) {
+      Error(value.line, "tree-missing", {where, t.source});
+      continue;
+    }
+    // The folders as the install makes and records them: the levels missing above the top
+    // (in the target folder, those that no entry made before), the top, then parent first.
+    if (tol::SplitHead(tree.destination, kPathTokenLength).first == kTokenApp) {
+      std::vector<std::string> above;
+      for (std::string up = tol::AddEdgeSlash(tol::FolderPart(tol::RemoveEdgeSlash(top, "B")), "B");
+           up.size() > target_.size() && Upper(up).starts_with(Upper(target_));
+           up = tol::AddEdgeSlash(tol::FolderPart(tol::RemoveEdgeSlash(up, "B")), "B"))
+        above.push_back(up);
+      for (auto it = above.rbegin(); it != above.rend(); ++it) {
+        treeFolders_.insert(Upper(*it));
+        tol::AddIfAbsent(lists_.DeleteFolderList, *it);
+      }
+    }
+    treeFolders_.insert(Upper(top));
+    tol::AddIfAbsent(lists_.DeleteFolderList, top);
+    for (const auto& folder : tree.folders) {
+      t.folders.push_back(top + folder);
+      treeFolders_.insert(Upper(t.folders.back()));
+      tol::AddIfAbsent(lists_.DeleteFolderList, t.folders.back());
+    }
+    bool overlapped = false;
+    for (const auto& f : tree.files) {
+      Summary::Tree::File file;
+      file.source = t.source + f.path;
+      file.destination = top + f.path;
+      if (f.path.find(',') != std::string::npos) {
+        Error(value.line, "tree-comma", {where, file.source});
+        continue;
+      }
+      if (file.destination.back() == '_') {
+        file.compressed = true;
+        auto source = medium_.FindFile(file.source);
+        auto header = tol::ParseLzHeader(source ? MediumFolder::Head(*source, tol::kLzHeaderSize) : "");
+        if (!header) {
+          Error(value.line, "not-lz", {where, file.source});
+        } else {
+          if (header->lastChar == 0) Warn(value.line, "lz-no-name", {where, file.source});
+          file.destination = tol::FolderPart(file.destination) + "\\" +
+                             Upper(tol::ExpandedNameOf(tol::FileNamePart(file.source), *header));
+        }
+      }
+      const std::string upper = Upper(file.destination);
+      auto [earlier, fresh] = destinations_.try_emplace(upper, where, value.line);
+      if (!fresh && !overlapped) {
+        overlapped = true;  // once for each tree: trees that overlap share many files
+        Warn(value.line, "tree-overlap",
+             {where, file.destination, earlier->second.first, std::to_string(earlier->second.second)});
+      }
+      installed_.insert(upper);
+      tol::AddFileIfAbsent(lists_.DeleteFileList, file.destination, tree.option);
+      t.bytes += f.size;
+      t.files.push_back(std::move(file));
+    }
+    result_.summary.trees.push_back(std::move(t));
+  }
+}
+
 void Checker::CheckFiles() {
   tol::KeyNumbers keys;
   auto probe = [this](const std::string& source) {
@@ -367,9 +480,9 @@ void Checker::CheckFiles() {
 
   std::set<std::string> madeFolders{Upper(target_)};
   for (const auto& f : result_.summary.folders) madeFolders.insert(Upper(f.path));
-  std::map<std::string, std::pair<std::string, int>> destinations;  // upper-case → key and line
+  madeFolders.insert(treeFolders_.begin(), treeFolders_.end());
   std::size_t slot = 1;
-  for (int n = 1; n <= kCopyFileKeys; ++n) {
+  for (const auto& n : Numbers(kCopyFile, kFile)) {
     const std::string key = NumberedKey(kFile, n);
     Read value = Get(kCopyFile, key);
     if (value.value.empty()) continue;
@@ -406,7 +519,7 @@ void Checker::CheckFiles() {
       }
     }
     const std::string upper = Upper(file.destination);
-    auto [earlier, fresh] = destinations.try_emplace(upper, key, value.line);
+    auto [earlier, fresh] = destinations_.try_emplace(upper, key, value.line);
     if (!fresh)
       Warn(value.line, "duplicate-destination",
            {where, file.destination, earlier->second.first, std::to_string(earlier->second.second)});
@@ -429,7 +542,7 @@ Place PlaceOf(std::string_view head) {
 
 void Checker::CheckShortcuts() {
   const std::string prefix = std::string("[") + kShortCut + "] ";
-  for (int n = 1; n <= kShortCutKeys; ++n) {
+  for (const auto& n : Numbers(kShortCut, kName)) {
     const int nameLine = LineOf(kShortCut, NumberedKey(kName, n));
     if (nameLine != 0 && Get(kShortCut, NumberedKey(kMake, n)).value.empty())
       Warn(nameLine, "shortcut-no-target", {prefix + NumberedKey(kName, n), NumberedKey(kMake, n)});
@@ -471,7 +584,14 @@ std::string KeyText(const tol::RegistryKeyEntry& key) {
 
 void Checker::CheckRegistry() {
   const std::string prefix = std::string("[") + kRegistry + "] ";
-  for (int n = 1; n <= kRegistryKeys; ++n) {
+  std::vector<std::string> numbers = Numbers(kRegistry, kKey);
+  for (const char* other : {kName, kValue})
+    for (auto& n : Numbers(kRegistry, other)) numbers.push_back(std::move(n));
+  std::sort(numbers.begin(), numbers.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  for (const auto& n : numbers) {
     const std::string keyKey = NumberedKey(kKey, n), nameKey = NumberedKey(kName, n), valueKey = NumberedKey(kValue, n);
     Read key = Get(kRegistry, keyKey);
     const int nameLine = LineOf(kRegistry, nameKey), valueLine = LineOf(kRegistry, valueKey);
@@ -505,7 +625,7 @@ void Checker::CheckRegistry() {
 
 void Checker::CheckDeleteRegistry() {
   tol::CollectExtraDeleteKeys(reader_, lists_.ExtraDeleteKeys);
-  for (int n = 1; n <= kDeleteRegistryKeys; ++n) {
+  for (const auto& n : Numbers(kDeleteRegistry, kKey)) {
     const std::string keyKey = NumberedKey(kKey, n);
     Read key = Get(kDeleteRegistry, keyKey);
     if (key.value.empty()) continue;
@@ -539,6 +659,107 @@ void Checker::CheckExecuteFile() {
   }
 }
 
+// [Product]: the platform picks the registry view and (Sys); the icon is a path of the
+// install, which only a path token can name.
+void Checker::CheckProduct() {
+  Read platform = Get(kProduct, kPlatform);
+  std::optional<tol::RegistryView> view = tol::PlatformView(platform.value);
+  if (!view) Error(platform.line, "bad-platform", {platform.value});
+  platform64_ = view == tol::RegistryView::Bits64;
+  Read icon = Get(kProduct, kIcon);
+  const std::string where = std::string("[") + kProduct + "] " + kIcon;
+  if (!icon.value.empty() && CheckToken(TokenKind::Path, icon.value, where, icon.line) != TokenUse::Exact)
+    Error(icon.line, "icon-no-token", {where, icon.value});
+}
+
+constexpr std::uint16_t kMachineX86 = 0x14C;
+constexpr std::uint16_t kMachineX64 = 0x8664;
+// Enough of a program file for its PE header, which lies near the start.
+constexpr std::size_t kPeHeadBytes = 64 * 1024;
+
+std::uint32_t LittleEndian(std::string_view bytes, std::size_t at, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// The first bytes of a compressed file's content, expanded: after the header, a flag
+// byte for each eight items, low bit first; a set bit is a literal byte, a clear one two
+// bytes of a position in a 4096-byte window (which starts blank, written from 4080 on)
+// and a length less 3.
+std::string ExpandedStart(std::string_view packed, std::size_t count) {
+  std::string out, window(4096, ' ');
+  std::size_t in = tol::kLzHeaderSize, at = 4096 - 16;
+  auto put = [&](char c) {
+    out += c;
+    window[at] = c;
+    at = (at + 1) & 4095;
+  };
+  while (out.size() < count && in < packed.size()) {
+    unsigned flags = static_cast<unsigned char>(packed[in++]);
+    for (int bit = 0; bit < 8 && out.size() < count && in < packed.size(); ++bit, flags >>= 1) {
+      if (flags & 1) {
+        put(packed[in++]);
+        continue;
+      }
+      if (packed.size() - in < 2) return out;
+      const unsigned low = static_cast<unsigned char>(packed[in]), high = static_cast<unsigned char>(packed[in + 1]);
+      in += 2;
+      const std::size_t from = low | ((high & 0xF0) << 4);
+      for (std::size_t i = 0; i < (high & 0x0F) + 3u; ++i) put(window[(from + i) & 4095]);
+    }
+  }
+  return out;
+}
+
+// The Machine field of a PE file's header (after "MZ", the header's offset at 0x3C, and
+// "PE\0\0" there); 0 for bytes that are no PE file.
+std::uint16_t PeMachine(std::string_view bytes) {
+  if (bytes.size() < 0x40 || bytes.substr(0, 2) != "MZ") return 0;
+  const std::uint32_t at = LittleEndian(bytes, 0x3C, 4);
+  if (at > bytes.size() || bytes.size() - at < 6 || bytes.substr(at, 4) != std::string_view("PE\0\0", 4)) return 0;
+  return static_cast<std::uint16_t>(LittleEndian(bytes, at + 4, 2));
+}
+
+std::string MachineName(std::uint16_t machine) {
+  if (machine == kMachineX86) return "x86";
+  if (machine == kMachineX64) return "x64";
+  if (machine == 0xAA64) return "ARM64";
+  static const char digits[] = "0123456789ABCDEF";
+  std::string hex = "0x";
+  for (int shift = 12; shift >= 0; shift -= 4) hex += digits[(machine >> shift) & 0xF];
+  return hex;
+}
+
+// The programs and libraries that the install copies, by the machine of their PE
+// header, against the platform: a library in (Sys) is loaded only by programs of the
+// platform's own kind, and a 64-bit program does not read the 32-bit registry view.
+void Checker::CheckArchitectures() {
+  const std::uint16_t own = platform64_ ? kMachineX64 : kMachineX86;
+  const std::string platform = platform64_ ? "x64" : "x86";
+  const std::string system = Upper(globals_.SystemFolder) + "\\";
+  int localLine = 0;
+  for (const auto& value : result_.summary.registry)
+    if (localLine == 0 && value.key.rfind("HKEY_LOCAL_MACHINE", 0) == 0) localLine = value.line;
+  for (const auto& file : result_.summary.files) {
+    const std::string upper = Upper(file.destination);
+    const bool program = upper.ends_with(".EXE");
+    const bool library = upper.ends_with(".DLL") || upper.ends_with(".OCX");
+    auto source = medium_.FindFile(file.source);
+    if ((!program && !library) || !source) continue;
+    const std::string head = MediumFolder::Head(*source, kPeHeadBytes);
+    const std::uint16_t machine = PeMachine(file.compressed ? ExpandedStart(head, kPeHeadBytes) : head);
+    if (machine == 0) continue;
+    std::string where;
+    for (const auto& line : scan_.lines)
+      if (line.number == file.line && line.kind == tol::ProfileLine::Kind::Key) where = "[" + line.section + "] " + line.name;
+    if (library && upper.starts_with(system) && machine != own)
+      Warn(file.line, "system-architecture", {where, file.source, MachineName(machine), platform, globals_.SystemFolder});
+    if (program && machine == kMachineX64 && !platform64_ && localLine != 0)
+      Warn(file.line, "registry-view", {where, file.source, std::to_string(localLine)});
+  }
+}
+
 // Whether `key` is `parent` or lies below it.
 bool Below(const tol::RegistryKeyEntry& key, const tol::RegistryKeyEntry& parent) {
   if (key.root != parent.root || parent.path.empty()) return false;
@@ -556,18 +777,22 @@ void Checker::SummariseUninstall() {
   u.uninstaller = tol::JoinPath(globals_.WindowsFolder, "APPUNSET.EXE");
   tol::CompleteRecordLists(lists_, u.recordFile);
   const std::string record =
-      tol::RecordBytes(lists_, s.unSetupTitle, target_, tol::UninstallEntryKeyPath(s.uninstallKeyName));
+      tol::RecordBytes(lists_, s.unSetupTitle, target_, tol::UninstallEntryKeyPath(s.uninstallKeyName),
+                       platform64_ ? tol::RegistryView::Bits64 : tol::RegistryView::Bits32);
   tol::RunTables removal;
   tol::LoadRecordTables(record, globals_.WindowsFolder, globals_.SystemFolder, removal);
 
-  for (auto& file : s.files) {
-    file.fate = FileFate::KeepLibrary;
-    for (std::size_t k = 1; k <= removal.FileCount(); ++k) {
-      if (!tol::SameTextNoCase(removal.FileTable[k], file.destination)) continue;
-      const std::string& option = removal.FileOptionTable[k];
-      file.fate = option == ",/L" ? FileFate::Keep : option == ",/C" ? FileFate::Ask : FileFate::Delete;
-    }
-  }
+  std::unordered_map<std::string, std::string> options;  // upper-case path → option, as the uninstall reads them
+  for (std::size_t k = 1; k <= removal.FileCount(); ++k)
+    options.emplace(Upper(removal.FileTable[k]), removal.FileOptionTable[k]);
+  auto fateOf = [&](const std::string& destination) {
+    auto at = options.find(Upper(destination));
+    if (at == options.end()) return FileFate::KeepLibrary;
+    return at->second == ",/L" ? FileFate::Keep : at->second == ",/C" ? FileFate::Ask : FileFate::Delete;
+  };
+  for (auto& file : s.files) file.fate = fateOf(file.destination);
+  for (auto& tree : s.trees)
+    for (auto& file : tree.files) file.fate = fateOf(file.destination);
   for (std::size_t k = 1; k <= removal.FolderCount(); ++k) u.folders.push_back(removal.FolderTable[k]);
   u.folders.push_back(target_);
   std::vector<tol::RegistryKeyEntry> deleted;

@@ -3,6 +3,7 @@
 // a later uninstall would do.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +68,25 @@ struct Summary {
     std::string data;    // the string, or the number in decimal
     bool removed = false;  // below a key that the uninstall deletes
   };
+  // A [CopyFolder] entry: a folder of the medium installed with its sub-folders.
+  struct Tree {
+    int line = 0;
+    std::string source;                // the medium's folder, "plugins\"
+    std::string destination;           // the installed folder, ending with "\"
+    std::string option;                // every file's option
+    std::vector<std::string> folders;  // made below it, parent first
+    struct File {
+      std::string source;       // below the medium folder
+      bool compressed = false;
+      std::string destination;  // the installed file
+      FileFate fate = FileFate::Delete;
+    };
+    std::vector<File> files;
+    std::int64_t bytes = 0;  // on the medium
+  };
   std::vector<Folder> folders;
   std::vector<File> files;
+  std::vector<Tree> trees;
   std::vector<Shortcut> shortcuts;
   std::vector<RegistryValue> registry;
   std::string executeFile;  // opened at the end, "" for none

@@ -33,6 +33,20 @@ std::string Utf8Path(const fs::path& path) {
 }
 
 std::optional<fs::path> MediumFolder::FindFile(std::string_view relative) const {
+  auto at = Find(relative);
+  std::error_code ec;
+  if (!at || !fs::is_regular_file(*at, ec)) return std::nullopt;
+  return at;
+}
+
+std::optional<fs::path> MediumFolder::FindFolder(std::string_view relative) const {
+  auto at = Find(relative);
+  std::error_code ec;
+  if (!at || !fs::is_directory(*at, ec)) return std::nullopt;
+  return at;
+}
+
+std::optional<fs::path> MediumFolder::Find(std::string_view relative) const {
   fs::path at = folder_;
   std::size_t pos = 0;
   while (pos <= relative.size()) {
@@ -49,8 +63,6 @@ std::optional<fs::path> MediumFolder::FindFile(std::string_view relative) const 
     if (!entry) return std::nullopt;
     at = *entry;
   }
-  std::error_code ec;
-  if (!fs::is_regular_file(at, ec)) return std::nullopt;
   return at;
 }
 

@@ -17,11 +17,14 @@ class MediumFolder {
 
   // The regular file at a path relative to the folder; nullopt when there is none.
   std::optional<std::filesystem::path> FindFile(std::string_view relative) const;
+  // The folder at a path relative to the folder; nullopt when there is none.
+  std::optional<std::filesystem::path> FindFolder(std::string_view relative) const;
 
   // The first bytes of a file (at most `count`); "" when it cannot be read.
   static std::string Head(const std::filesystem::path& file, std::size_t count);
 
  private:
+  std::optional<std::filesystem::path> Find(std::string_view relative) const;
   std::filesystem::path folder_;
 };
 

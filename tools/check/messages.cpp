@@ -46,11 +46,29 @@ const std::map<std::string_view, Texts>& Catalogue() {
         "{0}: \"{1}\" cannot name the Add/Remove Programs entry (it is empty or blank, holds \"\\\", or is \".\" or "
         "\"..\"); the install names the entry {2} instead{?3 (\"TollikSetup-\" and a number derived from the target "
         "folder {3})?}"}},
+      {"tree-missing",
+       {"{0}: 媒体のフォルダに {1} というフォルダがありません。setup はこの項目を失敗として報告します",
+        "{0}: there is no folder {1} in the medium folder; setup reports this entry as failed"}},
+      {"tree-no-folder",
+       {"{0}: {1} は媒体のフォルダの下のフォルダを指していません（トークンの後にフォルダ名が必要で、「.」「..」は使えません）",
+        "{0}: {1} names no folder below the medium folder (a folder name must follow the token, without \".\" or "
+        "\"..\")"}},
+      {"tree-comma",
+       {"{0}: {1} は名前に「,」を含みます。アンインストール記録に載せられないため、setup はコピーせず失敗として報告します",
+        "{0}: {1} has a comma in its name; the uninstall record cannot list it, so setup does not copy it and "
+        "reports it as failed"}},
       {"delete-shared",
        {"{0}: {1} は Windows や他の製品と共有するキーです。アンインストールはこのキーを削除せずに飛ばし、"
         "失敗の一覧に載せます",
         "{0}: {1} is a key that Windows or other products share; the uninstall skips it, never deletes it, and "
         "lists it as a failure"}},
+      {"bad-platform",
+       {"[Product] Platform: 「{0}」は x86 でも x64 でもありません。setup は x86（32 ビットのビュー）としてインストールします",
+        "[Product] Platform: \"{0}\" is neither x86 nor x64; setup installs as for x86 (the 32-bit view)"}},
+      {"icon-no-token",
+       {"{0}: {1} にはパスのトークン（(App) など）がありません。「アプリケーションの追加と削除」にはアンインストーラの"
+        "アイコンが出ます",
+        "{0}: {1} has no path token such as (App); Add/Remove Programs shows the uninstaller's icon instead"}},
       // warnings
       {"token-case",
        {"{0}: {1} はトークンではありません（大文字と小文字を区別します。{2} と書いてください）",
@@ -67,6 +85,12 @@ const std::map<std::string_view, Texts>& Catalogue() {
       {"key-range",
        {"[{0}] {1}: このキーは読まれません。番号は {2}1 から {2}{3} までで、先頭に 0 は付けません",
         "[{0}] {1}: this key is never read: the numbers run from {2}1 to {2}{3}, without leading zeros"}},
+      {"key-leading-zero",
+       {"[{0}] {1}: このキーは読まれません。番号の先頭に 0 は付けません{?2（{2} と書いてください）?}",
+        "[{0}] {1}: this key is never read: numbers are written without leading zeros{?2 (write {2})?}"}},
+      {"tree-overlap",
+       {"{0}: {1} は {2}（{3} 行）でもインストールされます。後のコピーが前のものを上書きします",
+        "{0}: {1} is installed by {2} (line {3}) as well; the later copy overwrites the earlier one"}},
       {"unknown-section",
        {"[{0}]: 知らないセクションです。setup は読みません{?1（[{1}] の書き誤りでは？）?}",
         "[{0}]: unknown section, never read{?1 (did you mean [{1}]?)?}"}},
@@ -133,6 +157,18 @@ const std::map<std::string_view, Texts>& Catalogue() {
       {"shortcut-not-installed",
        {"{0}: {1} はインストールでコピーされるファイルではありません。ショートカットの先に何もありません",
         "{0}: {1} is not a file that the install copies; the shortcut points at nothing"}},
+      {"system-architecture",
+       {"{0}: {1} は {2} のライブラリですが、Platform={3} なので (Sys) は {4} です。{2} のプログラムはそこから"
+        "ライブラリを読み込みません（[Product] Platform を直すか、{3} のライブラリを入れてください）",
+        "{0}: {1} is an {2} library, but with Platform={3} (Sys) is {4}, where {2} programs do not load libraries "
+        "from (set [Product] Platform, or ship the {3} library)"}},
+      {"registry-view",
+       {"{0}: {1} は 64 ビットのプログラムですが、Platform は x86 です。(Local) の値（{2} 行など）は 32 ビットの"
+        "ビュー（SOFTWARE\\WOW6432Node の下）に書かれ、64 ビットのプログラムからは見えません。64 ビットの製品なら"
+        " [Product] に Platform=x64 と書いてください",
+        "{0}: {1} is a 64-bit program, but Platform is x86: the (Local) values (line {2} and any others) go to the "
+        "32-bit view (below SOFTWARE\\WOW6432Node), which 64-bit programs do not read. For a 64-bit product, write "
+        "Platform=x64 in [Product]"}},
       {"target-deep",
        {"[DefaultFolder] Folder: 既定のフォルダ {0} は 2 階層以上の深さです。setup は 1 階層しか作らないため、"
         "{1} がないとインストールできません",

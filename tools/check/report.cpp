@@ -1,5 +1,6 @@
 #include "tools/check/report.h"
 
+#include <cstdint>
 #include <set>
 
 #include "setup/script/mapstring.h"
@@ -37,9 +38,12 @@ const char* FateCode(FileFate fate) {
 std::vector<std::string> FilesWith(const Summary& s, FileFate fate) {
   std::vector<std::string> paths;
   std::set<std::string> seen;
-  for (const auto& f : s.files)
-    if (f.fate == fate && seen.insert(tol::MapString(f.destination, tol::kMapUpperCase)).second)
-      paths.push_back(f.destination);
+  auto take = [&](const std::string& destination, FileFate f) {
+    if (f == fate && seen.insert(tol::MapString(destination, tol::kMapUpperCase)).second) paths.push_back(destination);
+  };
+  for (const auto& t : s.trees)
+    for (const auto& f : t.files) take(f.destination, f.fate);
+  for (const auto& f : s.files) take(f.destination, f.fate);
   return paths;
 }
 
@@ -86,6 +90,18 @@ void WriteInstall(TextWriter& w, const Summary& s) {
       if (f.compressed) text += w.T("（展開）", " (expanded)");
       if (!f.option.empty()) text += " " + f.option;
       w.Put(text);
+    }
+  }
+  if (!s.trees.empty()) {
+    w.Heading("フォルダごとのコピー", "folder trees copied", s.trees.size());
+    for (const auto& t : s.trees) {
+      const std::string counts = std::to_string(t.folders.size() + 1) + w.T(" フォルダ、", " folders, ") +
+                                 std::to_string(t.files.size()) + w.T(" ファイル、", " files, ") +
+                                 std::to_string(t.bytes) + w.T(" バイト", " bytes");
+      w.Put("    " + w.Line(t.line) + t.source + " -> " + t.destination + " (" + counts + ")" +
+            (t.option.empty() ? "" : " " + t.option));
+      for (const auto& f : t.files)
+        w.Put("      " + f.source + " -> " + f.destination + (f.compressed ? w.T("（展開）", " (expanded)") : ""));
     }
   }
   struct PlaceText {
@@ -207,6 +223,7 @@ class Json {
   // A value in an array or after a key.
   Json& Value(std::string_view text) { return Comma().Str(text).Done(); }
   Json& Value(int number) { return Comma().Raw(std::to_string(number)).Done(); }
+  Json& Number(std::int64_t number) { return Comma().Raw(std::to_string(number)).Done(); }
   Json& Bool(bool value) { return Comma().Raw(value ? "true" : "false").Done(); }
   Json& Null() { return Comma().Raw("null").Done(); }
   Json& Strings(const std::vector<std::string>& items) {
@@ -270,6 +287,28 @@ void JsonSummary(Json& j, const Summary& s) {
     j.Key("destination").Value(f.destination);
     j.Key("option").Value(f.option);
     j.Key("uninstall").Value(FateCode(f.fate));
+    j.Close('}');
+  }
+  j.Close(']');
+  j.Key("trees").Open('[');
+  for (const auto& t : s.trees) {
+    j.Open('{');
+    j.Key("line").Value(t.line);
+    j.Key("source").Value(t.source);
+    j.Key("destination").Value(t.destination);
+    j.Key("option").Value(t.option);
+    j.Key("bytes").Number(t.bytes);
+    j.Key("folders").Strings(t.folders);
+    j.Key("files").Open('[');
+    for (const auto& f : t.files) {
+      j.Open('{');
+      j.Key("source").Value(f.source);
+      j.Key("compressed").Bool(f.compressed);
+      j.Key("destination").Value(f.destination);
+      j.Key("uninstall").Value(FateCode(f.fate));
+      j.Close('}');
+    }
+    j.Close(']');
     j.Close('}');
   }
   j.Close(']');

@@ -42,12 +42,14 @@ const std::vector<SectionForm>& Sections() {
       {kReadme, {{kFile, 0}, {kReadmeTitle, 0}}},
       {kDefaultFolder, {{kFolder, 0}}},
       {kTopMessage, {{kMessage, kTopMessageLines}}},
-      {kMakeFolder, {{kFolder, kMakeFolderKeys}}},
-      {kCopyFile, {{kFile, kCopyFileKeys}}},
-      {kShortCut, {{kMake, kShortCutKeys}, {kName, kShortCutKeys}}},
-      {kRegistry, {{kKey, kRegistryKeys}, {kName, kRegistryKeys}, {kValue, kRegistryKeys}}},
-      {kDeleteRegistry, {{kKey, kDeleteRegistryKeys}}},
+      {kMakeFolder, {{kFolder, kNoLast}}},
+      {kCopyFile, {{kFile, kNoLast}}},
+      {kCopyFolder, {{kFolder, kNoLast}}},
+      {kShortCut, {{kMake, kNoLast}, {kName, kNoLast}}},
+      {kRegistry, {{kKey, kNoLast}, {kName, kNoLast}, {kValue, kNoLast}}},
+      {kDeleteRegistry, {{kKey, kNoLast}}},
       {kExecuteFile, {{kFile, 0}}},
+      {kProduct, {{kPlatform, 0}, {kVersion, 0}, {kPublisher, 0}, {kUrl, 0}, {kIcon, 0}}},
   };
   return sections;
 }
@@ -82,7 +84,12 @@ KeyVerdict ClassifyKey(const SectionForm& section, std::string_view name) {
     if (name.size() <= base.size() || !tol::EqualsNoCase(name.substr(0, base.size()), base)) continue;
     std::string_view digits = name.substr(base.size());
     if (!AllDigits(digits)) continue;
-    bool inRange = digits.front() != '0' && digits.size() <= 3 && std::stoi(std::string(digits)) <= k.last;
+    if (digits.front() == '0') {
+      std::size_t first = digits.find_first_not_of('0');
+      std::string read = first == std::string_view::npos ? "" : std::string(k.name) + std::string(digits.substr(first));
+      return {KeyClass::LeadingZero, &k, read};
+    }
+    bool inRange = k.last == kNoLast || (digits.size() <= 3 && std::stoi(std::string(digits)) <= k.last);
     return {inRange ? KeyClass::Known : KeyClass::OutOfRange, &k, ""};
   }
   // Unknown: the nearest known key, with the number written after it.

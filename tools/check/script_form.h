@@ -9,9 +9,12 @@
 
 namespace check {
 
+// The `last` of a numbered key that has no highest number: a list of entries.
+inline constexpr int kNoLast = -1;
+
 struct KeyForm {
   const char* name;
-  int last;  // the highest number of a numbered key; 0 for a plain key
+  int last;  // the highest number of a numbered key, or kNoLast; 0 for a plain key
 };
 
 struct SectionForm {
@@ -27,12 +30,15 @@ const SectionForm* FindSection(std::string_view name);
 // The closest of the candidates, when it is close enough to be a slip of the pen; "" else.
 std::string Suggest(std::string_view name, const std::vector<std::string>& candidates);
 
-enum class KeyClass { Known, OutOfRange, Unknown };
+// OutOfRange: past the highest number; LeadingZero: a number written with leading zeros,
+// which no read reaches.
+enum class KeyClass { Known, OutOfRange, LeadingZero, Unknown };
 
 struct KeyVerdict {
   KeyClass kind = KeyClass::Unknown;
   const KeyForm* form = nullptr;
-  std::string suggestion;  // for an unknown key: the nearest known one, with its number
+  std::string suggestion;  // for an unknown key: the nearest known one, with its number;
+                           // for leading zeros: the key as it is read
 };
 
 KeyVerdict ClassifyKey(const SectionForm& section, std::string_view name);

@@ -41,6 +41,12 @@ class Planner {
     for (const auto& finding : plan_.product.findings)
       if (finding.code == "missing-source") entries.insert(finding.line);
     for (int line : entries) PlanEntry(line);
+    // The [CopyFolder] trees go on the medium as they are, with their sub-folders.
+    for (const auto& tree : plan_.product.summary.trees)
+      for (const auto& file : tree.files) PlanTreeFile(file.source);
+    for (const auto& finding : plan_.product.findings)
+      if (finding.code == "tree-missing" || finding.code == "tree-no-folder" || finding.code == "tree-comma")
+        plan_.problems.push_back(finding);
   }
 
  private:
@@ -72,6 +78,11 @@ class Planner {
 
   void PlanReadme();
   void PlanEntry(int line);
+  void PlanTreeFile(const std::string& source) {
+    auto found = medium_.FindFile(source);
+    fs::path relative = found ? Inside(*found) : fs::path();
+    if (!relative.empty()) Add(*found, relative, false);
+  }
 
   tol::ProfileScan scan_;
   Plan& plan_;
