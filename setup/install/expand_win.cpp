@@ -97,6 +97,14 @@ CopyResult Failure(const char* reason) {
   return r;
 }
 
+// Whether nothing has the name yet.
+bool Absent(const std::string& path) {
+  return GetFileAttributesW(Wide(path).c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+// The system's code for a name that is taken.
+bool NameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
 // The new content under a name of its own in the destination's folder. Nothing else can
 // open it while it is being written; it is removed again unless it took its place.
 class NewFile {
@@ -121,7 +129,7 @@ class NewFile {
       file_.Reset(CreateFileW(Wide(path_).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                               attributes, nullptr));
       if (file_.Valid()) return 0;
-      if (DWORD error = GetLastError(); error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return error;
+      if (DWORD error = GetLastError(); !NameTaken(error)) return error;
     }
     return ERROR_FILE_EXISTS;
   }
@@ -139,7 +147,7 @@ class NewFile {
       const std::wstring path = Wide(path_);
       if (!CopyFileExW(Wide(source).c_str(), path.c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS)) {
         DWORD error = GetLastError();
-        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+        if (NameTaken(error)) continue;
         DeleteFileW(path.c_str());  // what a broken-off copy left
         return error;
       }
@@ -151,11 +159,24 @@ class NewFile {
     }
     return ERROR_FILE_EXISTS;
   }
+  // Made right at a destination that is not there (never over one that appears meanwhile):
+  // nothing old to keep, so no name of its own and no replacement. 0 when made.
+  DWORD CreateAt(const std::string& destination, DWORD attributes) {
+    path_ = destination;
+    file_.Reset(CreateFileW(Wide(path_).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                            attributes, nullptr));
+    inPlace_ = file_.Valid();
+    return inPlace_ ? 0 : GetLastError();
+  }
   HANDLE Get() const { return file_.Get(); }
   const std::string& Path() const { return path_; }
 
   // Takes the destination's name while still open; 0 when done, else the system's code.
   DWORD Replace(const std::string& destination) {
+    if (inPlace_) {
+      keep_ = true;
+      return 0;
+    }
     std::wstring to = Wide(destination);
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t), 0);
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -199,7 +220,19 @@ class NewFile {
   FileHandle file_;
   std::string path_;
   bool keep_ = false;
+  bool inPlace_ = false;
 };
+
+// The system's own copy straight to a destination that is not there. The copy fails when
+// something takes the name meanwhile (ERROR_FILE_EXISTS), which is then replaced as any
+// file that is there; what a broken-off copy left is removed.
+DWORD CopyToAbsent(const std::string& source, const std::string& destination) {
+  const std::wstring to = Wide(destination);
+  if (CopyFileExW(Wide(source).c_str(), to.c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS)) return 0;
+  const DWORD error = GetLastError();
+  if (!NameTaken(error)) DeleteFileW(to.c_str());
+  return error;
+}
 
 // Copies in chunks, for files of any size; 0 when all was written, else the system's code.
 // One buffer serves every copy of the run (there is one thread), so that thousands of
@@ -300,12 +333,26 @@ CopyResult ExpandCopy(std::string_view source, std::string_view destination, Cop
   }
   const bool readOnly = kind == CopyKind::Plain && (from.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
 
+  // A destination that is not there yet is written in place: there is no old file to keep,
+  // and thousands of files of a tree are spared a name of their own and a rename each.
+  const bool absent = Absent(dest);
   NewFile file;
   if (kind == CopyKind::Plain && !readOnly) {
     in.Close();
+    if (absent) {
+      const DWORD error = CopyToAbsent(std::string(source), dest);
+      if (error == 0) {
+        CopyResult r;
+        r.ok = true;
+        return r;
+      }
+      if (!NameTaken(error)) return Failure(error);
+    }
     if (DWORD error = file.CreateCopy(FolderPart(dest), std::string(source))) return Failure(error);
   } else {
-    if (DWORD error = file.Create(FolderPart(dest), attributes)) return Failure(error);
+    DWORD error = absent ? file.CreateAt(dest, attributes) : ERROR_FILE_EXISTS;
+    if (NameTaken(error)) error = file.Create(FolderPart(dest), attributes);
+    if (error) return Failure(error);
     if (kind == CopyKind::Expand) {
       CopyResult expanded = ExpandBytes(in.Get(), file.Get());
       if (!expanded.ok) return expanded;
