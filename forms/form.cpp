@@ -13,13 +13,13 @@ namespace {
 constexpr wchar_t kFormClass[] = L"TolForm";
 constexpr UINT kActivateMessage = WM_APP + 1;
 
-void RegisterFormClass() {
+void RegisterFormClass(WNDPROC procedure) {
   static bool done = false;
   if (done) return;
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = DefWindowProcW;  // replaced per window in StaticProc's first call
+  wc.lpfnWndProc = procedure;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(1));
@@ -69,7 +69,7 @@ BOOL CALLBACK DisableOthers(HWND h, LPARAM param) {
 Form::Form(const FormLayout& layout) : layout_(layout) {
   Application& app = Application::Get();
   app.Initialize();
-  RegisterFormClass();
+  RegisterFormClass(&Form::StaticProc);
   LoadColors();
 
   style_ = WS_CLIPCHILDREN | WS_CAPTION;
@@ -90,9 +90,10 @@ Form::Form(const FormLayout& layout) : layout_(layout) {
   dpi_ = app.SystemDpi();
   RECT r = DesignedRect();
   app.AddForm(this);
+  // The form comes with the creation, so that WindowProc sees every message of its window.
   hwnd_ = CreateWindowExW(exStyle_, kFormClass, Wide(layout.caption).c_str(), style, r.left, r.top,
                           r.right - r.left, r.bottom - r.top, app.Handle(), nullptr, GetModuleHandleW(nullptr),
-                          nullptr);
+                          this);
   // The window may lie on a display of another DPI than the system's: lay it out there.
   if (int dpi = app.DpiOf(hwnd_); dpi != dpi_) {
     dpi_ = dpi;
@@ -100,8 +101,6 @@ Form::Form(const FormLayout& layout) : layout_(layout) {
     SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   font_.Reset(app.MakeFont(layout.font, dpi_));
-  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form::StaticProc));
 }
 
 RECT Form::DesignedRect() const {
@@ -149,10 +148,22 @@ Form::~Form() {
   }
 }
 
+// The form arrives with WM_NCCREATE, the window's first message, and is let go after
+// WM_NCDESTROY, its last (the destructor lets it go before it destroys the window).
 LRESULT CALLBACK Form::StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* created = static_cast<Form*>(reinterpret_cast<const CREATESTRUCTW*>(lp)->lpCreateParams);
+    created->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+  }
   auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!form) return DefWindowProcW(hwnd, msg, wp, lp);
-  return form->WindowProc(msg, wp, lp);
+  const LRESULT result = form->WindowProc(msg, wp, lp);
+  if (msg == WM_NCDESTROY) {  // destroyed with its owner: the form no longer has a window
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    form->hwnd_ = nullptr;
+  }
+  return result;
 }
 
 void Form::Register(Control* control) {
