@@ -27,13 +27,13 @@
 
 #include "setup/install/collect.h"
 #include "setup/install/install_run_win.h"
-#include "setup/install/install_texts.h"
-#include "setup/script/pathedge.h"
+#include "setup/run/record.h"
+#include "setup/run/texts.h"
 #include "setup/script/fileio.h"
+#include "setup/script/pathedge.h"
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
 #include "setup/system/files_win.h"
-#include "setup/uninstall/record.h"
 #include "setup/uninstall/uninstall_run_win.h"
 
 namespace {
@@ -49,7 +49,7 @@ class BenchView : public tol::RunView {
   std::map<std::string, double> stepSeconds;
 
   void SetStatus(const std::string& text) override {
-    using namespace install_texts;
+    using namespace run_texts;
     const std::pair<const char*, const char*> steps[] = {
         {kCollecting, "collect"},   {kCheckingFolder, "target"},     {kMakingFolder, "folders"},
         {kCopying, "files"},        {kMakingShortcuts, "shortcuts"}, {kWritingRegistry, "registry"},
@@ -192,7 +192,7 @@ int Install(const std::string& medium, const std::string& target, bool keep, dou
   int files = 0;
   long long bytes = 0;
   start = Clock::now();
-  for (const auto& n : tol::KeyNumbersOf(snapshot.Keys(script::kCopyFile), script::kFile)) {
+  for (const auto& n : script::KeyNumbersOf(snapshot.Keys(script::kCopyFile), script::kFile)) {
     std::string entry = snapshot.Value(script::kCopyFile, script::NumberedKey(script::kFile, n), "");
     std::string name = tol::FileNamePart(entry.substr(0, entry.find(',')));
     if (name.empty()) continue;
@@ -201,7 +201,7 @@ int Install(const std::string& medium, const std::string& target, bool keep, dou
     ++files;
     bytes += static_cast<long long>(std::filesystem::file_size(from));
   }
-  for (const auto& n : tol::KeyNumbersOf(snapshot.Keys(script::kCopyFolder), script::kFolder)) {
+  for (const auto& n : script::KeyNumbersOf(snapshot.Keys(script::kCopyFolder), script::kFolder)) {
     std::string entry = snapshot.Value(script::kCopyFolder, script::NumberedKey(script::kFolder, n), "");
     const std::string source = tol::TreeSourceOf(tol::AddEdgeSlash(medium, "B"), entry.substr(0, entry.find(',')));
     if (source.empty()) continue;

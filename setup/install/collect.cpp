@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "setup/install/globals.h"
+#include "setup/run/globals.h"
 #include "setup/script/mapstring.h"
 #include "setup/script/pathedge.h"
 #include "setup/script/script_keys.h"
+#include "setup/script/textcodec.h"
 
 namespace tol {
 namespace {
@@ -17,7 +18,7 @@ std::string Read(const ScriptReader& read, const char* section, const char* key,
 
 // The numbers of a section's keys of one name.
 std::vector<std::string> Numbers(const ScriptReader& read, const char* section, const char* key) {
-  return KeyNumbersOf(read.keys(section), key);
+  return script::KeyNumbersOf(read.keys(section), key);
 }
 
 void Note(KeyNumbers* keys, const std::string& n) {
@@ -26,9 +27,6 @@ void Note(KeyNumbers* keys, const std::string& n) {
 
 bool Contains(std::string_view text, const char* token) { return text.find(token) != std::string_view::npos; }
 
-bool Digits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 }  // namespace
 
@@ -37,23 +35,6 @@ ScriptReader ReaderOf(const ProfileSnapshot& script) {
             return script.Value(section, key, def);
           },
           [&script](std::string_view section) { return script.Keys(section); }};
-}
-
-std::vector<std::string> KeyNumbersOf(const std::vector<std::string>& keys, std::string_view name) {
-  const std::string head = MapString(name, kMapUpperCase);
-  std::vector<std::string> numbers;
-  for (const auto& key : keys) {
-    // The upper case of the name, as a read compares it: the number's digits map to themselves.
-    const std::string upper = MapString(key, kMapUpperCase);
-    if (!upper.starts_with(head)) continue;
-    std::string digits = upper.substr(head.size());
-    if (Digits(digits) && digits.front() != '0') numbers.push_back(std::move(digits));
-  }
-  std::sort(numbers.begin(), numbers.end(), [](const std::string& a, const std::string& b) {
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
-  });
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  return numbers;
 }
 
 void CollectFolders(const ScriptReader& read, RunTables& tables, KeyNumbers* keys) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "setup/install/tables.h"
+#include "setup/run/tables.h"
 #include "setup/script/profile.h"
 
 namespace tol {
@@ -26,11 +26,6 @@ struct ScriptReader {
 };
 // A reader of a script parsed once; the snapshot must outlive it.
 ScriptReader ReaderOf(const ProfileSnapshot& script);
-
-// The numbers (their digits) of the keys among `keys` named `name` and a decimal number
-// without leading zeros, the name compared without regard to case: in numeric order, each
-// once, however large.
-std::vector<std::string> KeyNumbersOf(const std::vector<std::string>& keys, std::string_view name);
 
 // Each collector may note, slot by slot, the key number (its digits) that filled the slot.
 using KeyNumbers = std::vector<std::string>;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "setup/install/globals.h"
 #include "setup/install/lzheader.h"
+#include "setup/run/globals.h"
 #include "setup/system/files_win.h"
 
 namespace tol {

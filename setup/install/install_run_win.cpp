@@ -5,7 +5,7 @@
 
 #include "setup/install/collect.h"
 #include "setup/install/expand_win.h"
-#include "setup/install/install_texts.h"
+#include "setup/run/texts.h"
 #include "setup/script/fileio.h"
 #include "setup/script/mapstring.h"
 #include "setup/script/pathedge.h"
@@ -16,7 +16,7 @@
 namespace tol {
 namespace {
 
-using namespace install_texts;
+using namespace run_texts;
 
 // The size of a file as a directory search reports it; false when it is not found.
 bool FileSize(const std::string& path, std::int64_t& size) {
@@ -36,15 +36,14 @@ bool DirectoryExists(const std::string& path) {
 }  // namespace
 
 InstallRun::InstallRun(MainGlobals& globals, RunView& view, InstallChoices choices)
-    : g_(globals), view_(view), choices_(std::move(choices)) {}
+    : g_(globals), view_(view), choices_(std::move(choices)), failures_(globals.Log) {}
 
 void InstallRun::Run() {
   view_.SetStatus(kCollecting);
   g_.Log.Step("collect");
   Collect();
   view_.SetStatus(kCheckingFolder);
-  failureLog_.clear();
-  failureCount_ = 0;
+  failures_.Clear();
   g_.Log.Step("target folder " + choices_.targetFolder);
   if (!CheckTargetFolder()) {
     view_.FinishAndClose();
@@ -70,7 +69,7 @@ void InstallRun::Run() {
   // The record and the entry come before the report, so that their failures are in it.
   g_.Log.Step("record");
   WriteRecord();
-  ReportFailures();
+  failures_.Offer(view_, g_.Unattended, kReportQuestion, kReportCaption);
   Complete();
   OpenExecuteFile();
   outcome_ = RunOutcome::Finished;
@@ -163,13 +162,6 @@ bool InstallRun::CheckTargetFolder() {
   return true;
 }
 
-void InstallRun::Fail(const char* tag, const char* kind, const std::string& path, const std::string& reason,
-                      const std::string& logItem) {
-  failureLog_ += std::string(tag) + path + "\r\n";
-  ++failureCount_;
-  g_.Log.Failed(kind, logItem.empty() ? path : logItem, reason);
-}
-
 void InstallRun::MakeFolders() {
   for (std::size_t k = 1; k <= g_.Tables.FolderCount(); ++k) {
     MakeFolder(AddEdgeSlash(ResolveEntryPath(g_, choices_.targetFolder, g_.Tables.FolderTable[k]), "B"));
@@ -193,7 +185,7 @@ void InstallRun::CopyFolderTrees() {
 void InstallRun::CopyFolderTree(const FolderTree& tree) {
   const std::string top = AddEdgeSlash(ResolveEntryPath(g_, choices_.targetFolder, tree.destination), "B");
   if (!tree.found) {
-    Fail(kTagFolder, "folder", top, "no source folder " + (tree.source.empty() ? tree.destination : tree.source));
+    failures_.Fail(kTagFolder, "folder", top, "no source folder " + (tree.source.empty() ? tree.destination : tree.source));
     return;
   }
   // The levels above the top that are missing, highest first.
@@ -205,12 +197,12 @@ void InstallRun::CopyFolderTree(const FolderTree& tree) {
   MakeFolder(top);
   for (const auto& folder : tree.folders) MakeFolder(top + folder);
   for (const auto& folder : tree.unreadable)
-    Fail(kTagFolder, "folder", top + folder, "the medium's folder cannot be read: " + tree.source + folder);
+    failures_.Fail(kTagFolder, "folder", top + folder, "the medium's folder cannot be read: " + tree.source + folder);
   for (const auto& file : tree.files) {
     const std::string dest = top + file.path;
     // The record's entries end their path at the first comma.
     if (file.path.find(',') != std::string::npos) {
-      Fail(kTagFile, "file", dest, "a name with a comma cannot be listed in the uninstall record");
+      failures_.Fail(kTagFile, "file", dest, "a name with a comma cannot be listed in the uninstall record");
       Advance(file.size, false);
       continue;
     }
@@ -227,7 +219,7 @@ void InstallRun::MakeFolder(const std::string& path) {
   } else if (DWORD error = GetLastError(); error == ERROR_ALREADY_EXISTS) {
     g_.Log.Item("kept", "folder", path, "already there");
   } else {
-    Fail(kTagFolder, "folder", path, SystemErrorText(error));
+    failures_.Fail(kTagFolder, "folder", path, SystemErrorText(error));
   }
 }
 
@@ -245,11 +237,6 @@ void InstallRun::Advance(std::int64_t bytes, bool paced) {
 
 void InstallRun::PutFile(const std::string& source, std::string dest, const std::string& option,
                          std::optional<std::int64_t> treeSize) {
-  static constexpr char kFileInUse[] =
-      "\r\rこのファイルは使用中のため置き換えられません．\r"
-      "このファイルを使っているプログラムを終了してから［再試行］を押してください．［キャンセル］で"
-      "このファイルをスキップします．";
-  static constexpr char kInUseCaption[] = "使用中のファイル";
   bool compressed = !dest.empty() && dest.back() == '_';
   bool named = true;
   if (compressed) {
@@ -301,16 +288,8 @@ void InstallRun::PutFile(const std::string& source, std::string dest, const std:
   } else if (r.ok) {
     g_.Log.Item(compressed ? "expanded" : "copied", "file", dest);
   } else {
-    Fail(kTagFile, "file", dest, r.Why());
+    failures_.Fail(kTagFile, "file", dest, r.Why());
   }
-}
-
-void InstallRun::ReportFailures() {
-  if (failureCount_ == 0) return;
-  view_.SetStatus(kSomeFailed);
-  if (g_.Unattended) return;  // the log holds the details
-  if (view_.Ask(kReportQuestion, kWarningCaption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
-    view_.ShowErrorLog(kReportCaption, failureLog_);
 }
 
 void InstallRun::Complete() {

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "setup/install/collect.h"
-#include "setup/install/globals.h"
-#include "setup/install/run_view.h"
-#include "setup/install/tables.h"
+#include "setup/run/failure_report.h"
+#include "setup/run/globals.h"
+#include "setup/run/run_view.h"
+#include "setup/run/tables.h"
 #include "setup/script/profile.h"
 
 namespace tol {
@@ -20,8 +21,8 @@ class InstallRun {
   // Steps 2 to 14; every way out ends the program through the view's FinishAndClose.
   void Run();
 
-  const std::string& FailureLog() const { return failureLog_; }
-  int FailureCount() const { return failureCount_; }
+  const std::string& FailureLog() const { return failures_.Text(); }
+  int FailureCount() const { return failures_.Count(); }
   RunOutcome Outcome() const { return outcome_; }
   const RecordLists& Lists() const { return lists_; }
   // A file in use was scheduled to be replaced at the next restart (unattended runs).
@@ -53,16 +54,11 @@ class InstallRun {
   void MakeShortcuts();
   void WriteRegistry();
   void CopyUninstaller();
-  void ReportFailures();
   void WriteRecord();
   // The [Product] details of the Add/Remove Programs entry; false when one is not written.
   bool WriteProductDetails(const std::string& keyPath);
   void Complete();
   void OpenExecuteFile();
-  // A failure line of the report (tag and path), and in the log (the path, or logItem
-  // when given) with the reason.
-  void Fail(const char* tag, const char* kind, const std::string& path, const std::string& reason,
-            const std::string& logItem = {});
   // One of the fixed pauses, which an unattended run skips.
   void Pause();
   std::string SourceOf(const std::string& destination) const;
@@ -72,8 +68,7 @@ class InstallRun {
   RunView& view_;
   InstallChoices choices_;
   RecordLists lists_;
-  std::string failureLog_;
-  int failureCount_ = 0;
+  FailureReport failures_;
   std::int64_t totalBytes_ = 0;
   std::int64_t copiedBytes_ = 0;
   std::size_t filesToCopy_ = 0;  // numbered files and the trees' files

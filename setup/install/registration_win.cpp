@@ -8,25 +8,25 @@
 
 #include "setup/install/collect.h"
 #include "setup/install/install_run_win.h"
-#include "setup/install/install_texts.h"
-#include "setup/install/registry_values.h"
 #include "setup/install/shortcut_win.h"
+#include "setup/run/record.h"
+#include "setup/run/record_trust_win.h"
+#include "setup/run/texts.h"
+#include "setup/run/trust.h"
 #include "setup/script/fileio.h"
 #include "setup/script/mapstring.h"
 #include "setup/script/pathedge.h"
 #include "setup/script/profile.h"
+#include "setup/script/registry_values.h"
 #include "setup/script/script_keys.h"
 #include "setup/system/files_win.h"
-#include "setup/system/registry_win.h"
 #include "setup/system/fingerprint_win.h"
-#include "setup/uninstall/record.h"
-#include "setup/uninstall/record_trust_win.h"
-#include "setup/uninstall/trust.h"
+#include "setup/system/registry_win.h"
 
 namespace tol {
 namespace {
 
-using namespace install_texts;
+using namespace run_texts;
 
 // The folder of a place: the user's own, or the one that every user sees.
 int SpecialFolderOf(std::string_view place, bool allUsers) {
@@ -82,7 +82,7 @@ void InstallRun::MakeShortcuts() {
       g_.Log.Item("skipped", "shortcut", name, "Send To has no all-users form");
       continue;
     }
-    view_.SetStatus(std::string("ショートカットを作成しています．．．\rCreateTarget -> ") + target + "\rCreating -> " +
+    view_.SetStatus(std::string(kMakingShortcuts) + kShortcutTarget + target + kShortcutCreating +
                     RemoveEdgeSlash(rest, "T"));
     std::string link;
     try {
@@ -93,7 +93,7 @@ void InstallRun::MakeShortcuts() {
         g_.Log.Item("linked", "shortcut", link, target);
       }
     } catch (const RunError& e) {
-      Fail(kTagShortCut, "shortcut", e.what(), SystemErrorText(e.Code()));
+      failures_.Fail(kTagShortCut, "shortcut", e.what(), SystemErrorText(e.Code()));
     }
     Pause();
     AddIfAbsent(lists_.DeleteShortCutList, link);
@@ -112,7 +112,7 @@ void InstallRun::WriteRegistry() {
     if (written) {
       g_.Log.Item("written", "registry", item);
     } else {
-      Fail(kTagRegistry, "registry", t.RegistryKeyTable[k], SystemErrorText(GetLastError()), item);
+      failures_.Fail(kTagRegistry, "registry", t.RegistryKeyTable[k], SystemErrorText(GetLastError()), item);
     }
   }
 }
@@ -128,7 +128,7 @@ void InstallRun::CopyUninstaller() {
     return;
   }
   if (!WriteTime(shipped, shippedTime)) {
-    Fail(kTagSetupFile, "uninstaller", installed, SystemErrorText(GetLastError()));
+    failures_.Fail(kTagSetupFile, "uninstaller", installed, SystemErrorText(GetLastError()));
     return;
   }
   if (WriteTime(installed, installedTime) && installedTime.QuadPart >= shippedTime.QuadPart) {
@@ -137,7 +137,7 @@ void InstallRun::CopyUninstaller() {
   }
   SetFileAttributesW(Wide(installed).c_str(), FILE_ATTRIBUTE_ARCHIVE);
   if (!CopyFileW(Wide(shipped).c_str(), Wide(installed).c_str(), FALSE)) {
-    Fail(kTagSetupFile, "uninstaller", installed, SystemErrorText(GetLastError()));
+    failures_.Fail(kTagSetupFile, "uninstaller", installed, SystemErrorText(GetLastError()));
     return;
   }
   g_.Log.Item("copied", "uninstaller", installed);
@@ -160,7 +160,7 @@ void InstallRun::WriteRecord() {
   // details say why, as the user can do something about a full disk.
   if (!ReplaceFileContent(recordFile_, bytes)) {
     const std::string reason = SystemErrorText(GetLastError());
-    Fail(kTagFile, "record", recordFile_ + " (" + reason + ")", reason, recordFile_);
+    failures_.Fail(kTagFile, "record", recordFile_ + " (" + reason + ")", reason, recordFile_);
     g_.Log.Item("skipped", "entry", "(Local)" + keyPath, "the record could not be written");
     return;
   }
@@ -187,7 +187,7 @@ void InstallRun::WriteRecord() {
   } else {
     const std::string reason =
         fingerprint.empty() ? "the system cannot work out the record's fingerprint" : SystemErrorText(GetLastError());
-    Fail(kTagRegistry, "entry", "(Local)" + keyPath + " (" + reason + ")", reason, "(Local)" + keyPath);
+    failures_.Fail(kTagRegistry, "entry", "(Local)" + keyPath + " (" + reason + ")", reason, "(Local)" + keyPath);
   }
 }
 

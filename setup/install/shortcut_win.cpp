@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "setup/install/globals.h"
+#include "setup/run/globals.h"
 #include "setup/script/pathedge.h"
 #include "setup/system/files_win.h"
 

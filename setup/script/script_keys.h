@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace script {
 
@@ -59,6 +60,11 @@ inline std::string NumberedKey(std::string_view name, int number) {
 inline std::string NumberedKey(std::string_view name, std::string_view digits) {
   return std::string(name) + std::string(digits);
 }
+
+// The numbers (their digits) of the keys among `keys` named `name` and a decimal number
+// without leading zeros, the name compared without regard to case: in numeric order, each
+// once, however large.
+std::vector<std::string> KeyNumbersOf(const std::vector<std::string>& keys, std::string_view name);
 
 // File names that decide the mode, compared exactly.
 inline constexpr const char* kScriptFileName = "SETUP.INI";

@@ -213,4 +213,10 @@ std::string DecodeTextFile(std::string_view bytes) {
   return ShiftJisToUtf8(bytes);
 }
 
+std::pair<std::string, std::string> SplitHead(std::string_view text, std::size_t chars) {
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < chars && pos < text.size(); ++n) NextUtf8(text, pos);
+  return {std::string(text.substr(0, pos)), std::string(text.substr(pos))};
+}
+
 }  // namespace tol

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tol {
 
@@ -15,6 +16,9 @@ inline constexpr char32_t kReplacementChar = 0xFFFD;
 // Decodes the UTF-8 character at s[pos] and advances pos past it. An invalid or cut
 // sequence gives U+FFFD and advances by one byte, so decoding always makes progress.
 char32_t NextUtf8(std::string_view s, std::size_t& pos);
+
+// The text split after its first `chars` characters (the whole text and "" when shorter).
+std::pair<std::string, std::string> SplitHead(std::string_view text, std::size_t chars);
 
 // Length in bytes of the well-formed UTF-8 character at s[pos], or 0 when it is not one.
 std::size_t Utf8CharLength(std::string_view s, std::size_t pos);

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "forms/application.h"
+#include "setup/install/install_run_win.h"
+#include "setup/run/record_trust_win.h"
 #include "setup/script/fileio.h"
 #include "setup/script/pathedge.h"
 #include "setup/script/profile.h"
@@ -13,10 +15,8 @@
 #include "setup/shell/start_win.h"
 #include "setup/shell/texts.h"
 #include "setup/shell/window_run_view.h"
-#include "setup/install/install_run_win.h"
-#include "setup/uninstall/record_trust_win.h"
-#include "setup/uninstall/uninstall_run_win.h"
 #include "setup/system/files_win.h"
+#include "setup/uninstall/uninstall_run_win.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "forms/controls.h"
 #include "forms/form.h"
-#include "setup/install/globals.h"
+#include "setup/run/globals.h"
 #include "setup/shell/folder_dialog.h"
 
 class TfrmBack;

@@ -2,7 +2,8 @@
 #include <windows.h>
 
 #include "forms/application.h"
-#include "setup/install/command_line.h"
+#include "setup/run/command_line.h"
+#include "setup/run/log_file_win.h"
 #include "setup/shell/back_form.h"
 #include "setup/shell/main_form.h"
 #include "setup/shell/start_win.h"

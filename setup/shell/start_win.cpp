@@ -1,12 +1,12 @@
 #include "setup/shell/start_win.h"
 
+#include "setup/run/record.h"
 #include "setup/script/fileio.h"
 #include "setup/script/pathedge.h"
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
 #include "setup/shell/texts.h"
 #include "setup/system/files_win.h"
-#include "setup/uninstall/record.h"
 
 namespace tol {
 

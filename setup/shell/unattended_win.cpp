@@ -5,12 +5,12 @@
 #include <exception>
 
 #include "setup/install/install_run_win.h"
+#include "setup/run/record_trust_win.h"
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
 #include "setup/shell/start_win.h"
 #include "setup/shell/texts.h"
 #include "setup/system/files_win.h"
-#include "setup/uninstall/record_trust_win.h"
 #include "setup/uninstall/uninstall_run_win.h"
 
 namespace tol {

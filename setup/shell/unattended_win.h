@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "setup/install/command_line.h"
-#include "setup/install/globals.h"
+#include "setup/run/command_line.h"
+#include "setup/run/globals.h"
 
 namespace tol {
 

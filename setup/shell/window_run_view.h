@@ -1,7 +1,7 @@
 // The main window as the view of a run.
 #pragma once
 
-#include "setup/install/run_view.h"
+#include "setup/run/run_view.h"
 
 class TfrmMain;
 

@@ -4,8 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "setup/install/registry_values.h"
-#include "setup/install/run_log.h"
+#include "setup/script/registry_values.h"
 
 namespace tol {
 
@@ -37,24 +36,5 @@ bool DeleteFileAt(std::string_view path);
 // The system's own text for an error code (GetLastError, a registry status or an
 // HRESULT), in the system's language, with the code: "Access denied. (5)".
 std::string SystemErrorText(unsigned long code);
-
-// A log file that /LOG=<file> names: UTF-8 with a byte-order mark and CR LF line ends,
-// written line by line as the run goes, so that it holds everything up to an abrupt end.
-class LogFile : public LogSink {
- public:
-  LogFile() = default;
-  LogFile(const LogFile&) = delete;
-  LogFile& operator=(const LogFile&) = delete;
-  ~LogFile() override;
-  // Creates (or empties) the file; false, with the system's error code kept, when it cannot.
-  bool Open(std::string_view path);
-  unsigned long OpenError() const { return openError_; }
-  bool IsOpen() const { return file_ != nullptr; }
-  void Append(std::string_view line) override;
-
- private:
-  void* file_ = nullptr;
-  unsigned long openError_ = 0;
-};
 
 }  // namespace tol

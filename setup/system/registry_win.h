@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "setup/install/registry_values.h"
+#include "setup/script/registry_values.h"
 
 namespace tol {
 

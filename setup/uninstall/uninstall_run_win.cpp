@@ -5,36 +5,23 @@
 
 #include <algorithm>
 
-#include "setup/install/install_texts.h"
-#include "setup/install/registry_values.h"
+#include "setup/run/record.h"
+#include "setup/run/texts.h"
+#include "setup/run/trust.h"
 #include "setup/script/fileio.h"
 #include "setup/script/mapstring.h"
 #include "setup/script/pathedge.h"
 #include "setup/script/profile.h"
+#include "setup/script/registry_values.h"
 #include "setup/script/script_keys.h"
 #include "setup/system/files_win.h"
 #include "setup/system/registry_win.h"
-#include "setup/uninstall/record.h"
-#include "setup/uninstall/trust.h"
 
 namespace tol {
 namespace {
 
-constexpr const char* kUninstalling = "アンセットアップ（アンインストール）を行っています．．．";
-constexpr const char* kConfirmDelete =
-    "\r\rこのファイルを削除してもよろしいですか？\r\r<<\u3000注意\u3000>>\r"
-    "DLL・OCXなどは他のプログラムでも使用される可能性があります．\r"
-    "確実に使用されないことがわかっている場合のみ削除してください．";
-constexpr const char* kConfirmCaption = "ファイル削除の確認";
-constexpr const char* kReportQuestion =
-    "アンセットアップ（アンインストール）の過程で，一部の処理が失敗しました．\r詳細を表示しますか？";
-constexpr const char* kReportCaption = "削除処理失敗\u3000詳細表示";
-constexpr const char* kCompleted = "アンセットアップを完了しました．";
-constexpr const char* kRestartFinishes =
-    "\r\r使用中のファイルは，Windowsを再起動すると削除されます．\r再起動するとアンセットアップが完了します．";
-constexpr const char* kNoWorkingFolder =
-    "作業フォルダを設定できませんでした．\rアンセットアップを中止します．";
-constexpr const char* kTagSetupFolder = "<SetupFolder> ";
+using namespace run_texts;
+
 constexpr const char* kSharedKey = "a key shared with the system and other products is never deleted";
 constexpr const char* kAlreadyGone = "already gone";
 
@@ -76,13 +63,8 @@ bool RemovableLinkFolder(const std::string& folder) {
   return below;
 }
 
-UninstallRun::UninstallRun(MainGlobals& globals, RunView& view) : g_(globals), view_(view) {}
-
-void UninstallRun::Fail(const char* tag, const char* kind, const std::string& path, const std::string& reason) {
-  failureLog_ += std::string(tag) + path + "\r\n";
-  ++failureCount_;
-  g_.Log.Failed(kind, path, reason);
-}
+UninstallRun::UninstallRun(MainGlobals& globals, RunView& view)
+    : g_(globals), view_(view), failures_(globals.Log) {}
 
 // Order: everything the record lists, then the record, then the setup folder, and the
 // Add/Remove Programs entry last, so that an uninstall broken off anywhere can be run
@@ -97,14 +79,13 @@ void UninstallRun::Run() {
   // No folder that is to be removed may be the current one. Without it nothing is deleted.
   if (!SetCurrentDirectoryW(Wide(g_.TempFolder).c_str())) {
     g_.Log.Failed("folder", g_.TempFolder, "no working folder: " + SystemErrorText(GetLastError()));
-    if (!g_.Unattended) view_.Ask(kNoWorkingFolder, install_texts::kWarningCaption, MB_OK | MB_ICONSTOP);
+    if (!g_.Unattended) view_.Ask(kNoWorkingFolder, kWarningCaption, MB_OK | MB_ICONSTOP);
     view_.FinishAndClose();
     return;
   }
   const ProfileSnapshot snapshot(record, ProfileCut::None);
   const std::string setupFolder = snapshot.Value("SetupFolder", script::kFolder, "");
-  failureLog_.clear();
-  failureCount_ = 0;
+  failures_.Clear();
 
   g_.Log.Step("files");
   DeleteFiles(false);
@@ -121,12 +102,12 @@ void UninstallRun::Run() {
   g_.Log.Step("entry");
   DeleteEntry(snapshot.Value("UnSetupRegistryKey", script::kKey, ""));
   if (DeleteFileW(Wide(g_.ScriptFile).c_str())) g_.Log.Item("deleted", "record", g_.ScriptFile);
-  Report();
-  view_.SetStatus(kCompleted);
+  failures_.Offer(view_, g_.Unattended, kUninstallReportQuestion, kUninstallReportCaption);
+  view_.SetStatus(kUninstallCompleted);
   const bool restart = !scheduled_.empty();
   if (!g_.Unattended)
-    view_.Ask(restart ? std::string(kCompleted) + kRestartFinishes : std::string(kCompleted),
-              install_texts::kCompletionCaption, MB_OK | MB_ICONINFORMATION);
+    view_.Ask(restart ? std::string(kUninstallCompleted) + kRestartFinishes : std::string(kUninstallCompleted),
+              kCompletionCaption, MB_OK | MB_ICONINFORMATION);
   outcome_ = RunOutcome::Finished;
   view_.FinishAndClose();
 }
@@ -147,7 +128,7 @@ void UninstallRun::DeleteFiles(bool records) {
     }
     if (option == ",/C" && GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES &&
         view_.Ask(path + kConfirmDelete, kConfirmCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-      Fail(install_texts::kTagFile, "file", path, "the user chose to keep it");
+      failures_.Fail(kTagFile, "file", path, "the user chose to keep it");
       continue;
     }
     DeleteOneFile(path);
@@ -158,7 +139,7 @@ void UninstallRun::DeleteFiles(bool records) {
 // One that is gone already counts as removed; one in use goes at the next restart.
 void UninstallRun::DeleteOneFile(const std::string& path) {
   if (ReadOnly(path)) {
-    Fail(install_texts::kTagFile, "file", path, SystemErrorText(ERROR_ACCESS_DENIED));
+    failures_.Fail(kTagFile, "file", path, SystemErrorText(ERROR_ACCESS_DENIED));
     return;
   }
   if (DeleteFileW(Wide(path).c_str())) {
@@ -171,7 +152,7 @@ void UninstallRun::DeleteOneFile(const std::string& path) {
   } else if (InUse(error) && Schedule(path)) {
     g_.Log.Item("scheduled", "file", path, "in use; removed at the next restart");
   } else {
-    Fail(install_texts::kTagFile, "file", path, SystemErrorText(error));
+    failures_.Fail(kTagFile, "file", path, SystemErrorText(error));
   }
 }
 
@@ -206,7 +187,7 @@ void UninstallRun::DeleteShortcuts() {
     } else if (DWORD error = GetLastError(); Gone(error)) {
       g_.Log.Item("deleted", "shortcut", link, kAlreadyGone);
     } else {
-      Fail(install_texts::kTagShortCut, "shortcut", link, SystemErrorText(error));
+      failures_.Fail(kTagShortCut, "shortcut", link, SystemErrorText(error));
     }
     // The folders that held the link go once empty, up to the place itself, which stays.
     for (std::string folder = FolderPart(link); RemovableLinkFolder(folder); folder = FolderPart(folder)) {
@@ -219,7 +200,7 @@ void UninstallRun::DeleteShortcuts() {
 void UninstallRun::RemoveFolders() {
   const auto& t = g_.Tables;
   for (std::size_t k = 1; k <= t.FolderCount(); ++k)
-    RemoveFolder(install_texts::kTagFolder, CanonicalPath(t.FolderTable[k]));
+    RemoveFolder(kTagFolder, CanonicalPath(t.FolderTable[k]));
 }
 
 // A folder goes only when it is empty. Unattended, a folder that still holds files (kept
@@ -242,7 +223,7 @@ void UninstallRun::RemoveFolder(const char* tag, const std::string& folder) {
     g_.Log.Item("kept", "folder", folder, "it still holds files");
     return;
   }
-  Fail(tag, "folder", folder, SystemErrorText(error));
+  failures_.Fail(tag, "folder", folder, SystemErrorText(error));
 }
 
 void UninstallRun::DeleteRegistryKeys() {
@@ -251,7 +232,7 @@ void UninstallRun::DeleteRegistryKeys() {
     const std::string& entry = t.RegistryKeyTable[k];
     RegistryKeyEntry key = SplitDeleteRegistryKey(entry);
     if (SharedRegistryKey(key.root, key.path)) {
-      Fail(install_texts::kTagRegistry, "registry", entry, kSharedKey);
+      failures_.Fail(kTagRegistry, "registry", entry, kSharedKey);
     } else if (DeleteRegistryTree(registryView_, key.root, key.path)) {
       g_.Log.Item("deleted", "registry", entry);
     } else if (DWORD error = GetLastError(); Gone(error)) {
@@ -267,7 +248,7 @@ void UninstallRun::DeleteEntry(const std::string& keyPath) {
   if (RemoveEdgeSlash(keyPath, "T").empty()) return;
   const std::string item = "(Local)" + keyPath;
   if (!EntryKeyPath(keyPath)) {
-    Fail(install_texts::kTagRegistry, "entry", item, kSharedKey);
+    failures_.Fail(kTagRegistry, "entry", item, kSharedKey);
   } else if (DeleteRegistryTree(registryView_, RegistryRoot::LocalMachine, keyPath)) {
     g_.Log.Item("deleted", "entry", item);
   } else if (DWORD error = GetLastError(); Gone(error)) {
@@ -275,14 +256,6 @@ void UninstallRun::DeleteEntry(const std::string& keyPath) {
   } else {
     g_.Log.Item("skipped", "entry", item, SystemErrorText(error));
   }
-}
-
-void UninstallRun::Report() {
-  if (failureCount_ == 0) return;
-  view_.SetStatus(install_texts::kSomeFailed);
-  if (g_.Unattended) return;  // the log holds the details
-  if (view_.Ask(kReportQuestion, install_texts::kWarningCaption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
-    view_.ShowErrorLog(kReportCaption, failureLog_);
 }
 
 }  // namespace tol

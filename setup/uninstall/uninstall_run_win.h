@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "setup/install/globals.h"
-#include "setup/install/run_view.h"
+#include "setup/run/failure_report.h"
+#include "setup/run/globals.h"
+#include "setup/run/run_view.h"
 
 namespace tol {
 
@@ -15,8 +16,8 @@ class UninstallRun {
   // Every way out ends the program through the view's FinishAndClose.
   void Run();
 
-  const std::string& FailureLog() const { return failureLog_; }
-  int FailureCount() const { return failureCount_; }
+  const std::string& FailureLog() const { return failures_.Text(); }
+  int FailureCount() const { return failures_.Count(); }
   RunOutcome Outcome() const { return outcome_; }
 
  private:
@@ -31,13 +32,10 @@ class UninstallRun {
   void RemoveFolder(const char* tag, const std::string& folder);
   void DeleteRegistryKeys();
   void DeleteEntry(const std::string& keyPath);
-  void Report();
-  void Fail(const char* tag, const char* kind, const std::string& path, const std::string& reason);
 
   MainGlobals& g_;
   RunView& view_;
-  std::string failureLog_;
-  int failureCount_ = 0;
+  FailureReport failures_;
   std::vector<std::string> scheduled_;  // upper-cased paths removed at the next restart
   RegistryView registryView_ = RegistryView::Bits64;  // the view of the install, as its record says
   RunOutcome outcome_ = RunOutcome::NotStarted;

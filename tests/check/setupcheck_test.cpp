@@ -7,12 +7,12 @@
 
 #include "common/testfiles.h"
 #include "setup/install/collect.h"
+#include "setup/run/record.h"
+#include "setup/run/trust.h"
 #include "setup/script/fileio.h"
+#include "setup/script/mapstring.h"
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
-#include "setup/script/mapstring.h"
-#include "setup/uninstall/record.h"
-#include "setup/uninstall/trust.h"
 #include "tools/check/check.h"
 #include "tools/check/medium.h"
 #include "tools/check/messages.h"
@@ -368,7 +368,7 @@ void AddStandIns(const ScratchFolder& dir, const std::filesystem::path& sample) 
   std::string bytes;
   tol::ReadWholeFile(script, bytes);
   const tol::ProfileSnapshot snapshot(bytes);
-  for (const auto& n : tol::KeyNumbersOf(snapshot.Keys(script::kCopyFile), script::kFile)) {
+  for (const auto& n : script::KeyNumbersOf(snapshot.Keys(script::kCopyFile), script::kFile)) {
     std::string value = snapshot.Value(script::kCopyFile, script::NumberedKey(script::kFile, n), "");
     std::string name = value.substr(0, value.find(','));
     name = name.substr(name.find_last_of("\\:") + 1);

@@ -31,7 +31,7 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-std::string FolderOf(UINT (*get)(LPWSTR, UINT)) {
+std::string FolderOf(UINT(WINAPI* get)(LPWSTR, UINT)) {
   wchar_t buffer[MAX_PATH + 1] = {};
   UINT n = get(buffer, MAX_PATH + 1);
   return toltest::Narrow(std::wstring_view(buffer, n));

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "setup/run/record.h"
 #include "setup/script/mapstring.h"
 #include "setup/script/profile.h"
-#include "setup/uninstall/record.h"
 
 namespace {
 

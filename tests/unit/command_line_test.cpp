@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "setup/install/command_line.h"
-#include "setup/install/run_log.h"
+#include "setup/run/command_line.h"
+#include "setup/run/run_log.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "setup/install/collect.h"
-#include "setup/install/globals.h"
-#include "setup/install/tables.h"
+#include "setup/run/globals.h"
+#include "setup/run/tables.h"
+#include "setup/script/script_keys.h"
 #include "setup/script/textcodec.h"
 
 namespace {
@@ -217,10 +218,10 @@ TEST(RunTables, TenThousandFilesAddedTwice) {
 TEST(Collect, KeyNumbersInNumericOrderWithoutLeadingZeros) {
   const std::vector<std::string> keys = {"File10", "file2", "FILE1", "File02", "File0", "File", "Filex", "File9",
                                          "File2", "File99999999999999999999", "Make3", "File100"};
-  EXPECT_EQ(tol::KeyNumbersOf(keys, "File"),
+  EXPECT_EQ(script::KeyNumbersOf(keys, "File"),
             (std::vector<std::string>{"1", "2", "9", "10", "100", "99999999999999999999"}));
-  EXPECT_EQ(tol::KeyNumbersOf(keys, "make"), std::vector<std::string>{"3"});
-  EXPECT_TRUE(tol::KeyNumbersOf({}, "File").empty());
+  EXPECT_EQ(script::KeyNumbersOf(keys, "make"), std::vector<std::string>{"3"});
+  EXPECT_TRUE(script::KeyNumbersOf({}, "File").empty());
 }
 
 TEST(Collect, KeysOfTheSectionThatAReadReaches) {

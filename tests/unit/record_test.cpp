@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "setup/run/record.h"
 #include "setup/script/profile.h"
-#include "setup/uninstall/record.h"
 
 namespace {
 

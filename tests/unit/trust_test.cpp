@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "setup/uninstall/record.h"
-#include "setup/uninstall/trust.h"
+#include "setup/run/record.h"
+#include "setup/run/trust.h"
 
 namespace {
 

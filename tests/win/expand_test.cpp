@@ -11,7 +11,7 @@
 #include "common/testfiles.h"
 #include "pending_renames.h"
 #include "setup/install/expand_win.h"
-#include "setup/install/globals.h"
+#include "setup/run/globals.h"
 #include "wide.h"
 
 namespace {

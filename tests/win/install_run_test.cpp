@@ -7,12 +7,11 @@
 
 #include <cstdlib>
 #include <algorithm>
-#include <deque>
 #include <filesystem>
-#include <functional>
 
 #include "common/testfiles.h"
 #include "pending_renames.h"
+#include "scripted_view.h"
 #include "setup/install/install_run_win.h"
 #include "setup/script/profile.h"
 #include "setup/script/textcodec.h"
@@ -24,54 +23,8 @@ namespace {
 
 using toltest::ReadBytes;
 using toltest::ScratchFolder;
+using toltest::ScriptedView;
 using toltest::Wide;
-
-// Records what the run shows and answers its questions from a list.
-class ScriptedView : public tol::RunView {
- public:
-  struct Box {
-    std::string text, caption;
-    unsigned flags;
-  };
-  std::deque<int> answers;  // for questions; notices get IDOK
-  std::vector<Box> boxes;
-  std::vector<std::string> statuses;
-  std::vector<int> progress;
-  std::string errorLogCaption, errorLog;
-  int pauses = 0;
-  bool finished = false;
-  std::function<void(const Box&)> onAsk;  // looks around while a question is shown
-
-
-  void SetStatus(const std::string& text) override { statuses.push_back(text); }
-  int Ask(const std::string& text, const std::string& caption, unsigned flags) override {
-    boxes.push_back({text, caption, flags});
-    if (onAsk) onAsk(boxes.back());
-    if ((flags & 0xF) == MB_OK) return IDOK;
-    if (answers.empty()) {
-      ADD_FAILURE() << "unexpected question: " << caption << ": " << text;
-      return IDNO;
-    }
-    int a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  void ShowErrorLog(const std::string& caption, const std::string& log) override {
-    errorLogCaption = caption;
-    errorLog = log;
-  }
-  void ShowProgressFrame(bool) override {}
-  void SetProgress(int percent) override { progress.push_back(percent); }
-  void Pause(int) override { ++pauses; }
-  void* OwnerWindow() override { return nullptr; }
-  void FinishAndClose() override { finished = true; }
-
-  std::vector<std::string> Captions() const {
-    std::vector<std::string> c;
-    for (const auto& b : boxes) c.push_back(b.caption);
-    return c;
-  }
-};
 
 // A medium with SETUP.INI (written in Shift-JIS) and a target folder to install into.
 struct Fixture {

@@ -11,11 +11,12 @@
 #include <filesystem>
 
 #include "common/testfiles.h"
-#include "setup/system/files_win.h"
+#include "scripted_view.h"
 #include "setup/install/install_run_win.h"
-#include "setup/install/registry_values.h"
-#include "setup/uninstall/record.h"
-#include "setup/uninstall/record_trust_win.h"
+#include "setup/run/record.h"
+#include "setup/run/record_trust_win.h"
+#include "setup/script/registry_values.h"
+#include "setup/system/files_win.h"
 #include "setup/uninstall/uninstall_run_win.h"
 #include "sha256.h"
 #include "system_probe.h"
@@ -25,6 +26,7 @@ namespace {
 
 using toltest::ReadBytes;
 using toltest::ScratchFolder;
+using toltest::ScriptedView;
 using toltest::Exists;
 using toltest::KeyExists;
 using toltest::RegDword;
@@ -34,27 +36,11 @@ using toltest::Wide;
 
 constexpr REGSAM kView32 = KEY_WOW64_32KEY;
 
-class QuietView : public tol::RunView {
- public:
-  std::vector<std::string> captions;
-  void SetStatus(const std::string&) override {}
-  int Ask(const std::string&, const std::string& caption, unsigned) override {
-    captions.push_back(caption);
-    return IDNO;
-  }
-  void ShowErrorLog(const std::string&, const std::string&) override {}
-  void ShowProgressFrame(bool) override {}
-  void SetProgress(int) override {}
-  void Pause(int) override {}
-  void* OwnerWindow() override { return nullptr; }
-  void FinishAndClose() override {}
-};
-
 struct Install {
   ScratchFolder medium, target, windows;
   tol::MainGlobals globals;
   std::unique_ptr<tol::InstallRun> run;
-  QuietView view;
+  ScriptedView view{ScriptedView::Unanswered::SayNo};  // these tests look at what the run wrote
 
   Install() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -236,7 +222,7 @@ TEST(Registration, NoEntryWithoutItsRecord) {
   EXPECT_EQ(in.run->FailureLog(), "<File> " + record + " (" + tol::SystemErrorText(ERROR_ACCESS_DENIED) + ")\r\n");
   EXPECT_EQ(ReadBytes(record), "an earlier record");
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp, kView32));
-  EXPECT_EQ(in.view.captions, (std::vector<std::string>{"警告", "完了"})) << "the report comes after the record";
+  EXPECT_EQ(in.view.Captions(), (std::vector<std::string>{"警告", "完了"})) << "the report comes after the record";
 }
 
 // The uninstaller is the running program's own file, whatever else the medium holds.
@@ -300,7 +286,7 @@ void UninstallFromTheRecord(Install& in) {
   g.WindowsFolder = in.globals.WindowsFolder;
   g.SystemFolder = in.globals.SystemFolder;
   g.Unattended = true;
-  QuietView view;
+  ScriptedView view(ScriptedView::Unanswered::SayNo);
   tol::UninstallRun run(g, view);
   run.Run();
   EXPECT_EQ(run.FailureLog(), "");

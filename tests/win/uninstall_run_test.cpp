@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
-#include <functional>
 
 #include "common/testfiles.h"
 #include "pending_renames.h"
+#include "scripted_view.h"
 #include "setup/uninstall/uninstall_run_win.h"
 #include "system_probe.h"
 #include "wide.h"
@@ -19,6 +18,7 @@
 namespace {
 
 using toltest::ScratchFolder;
+using toltest::ScriptedView;
 using toltest::Exists;
 using toltest::KeyExists;
 using toltest::MakeKey;
@@ -26,31 +26,8 @@ using toltest::RegString;
 using toltest::Special;
 using toltest::Wide;
 
-class AnsweringView : public tol::RunView {
- public:
-  std::deque<int> answers;
-  std::vector<std::string> texts, captions;
-  std::string errorLog;
-  bool finished = false;
-  std::function<void()> onAsk;  // looks at the system while a question is open
-  void SetStatus(const std::string&) override {}
-  int Ask(const std::string& text, const std::string& caption, unsigned flags) override {
-    if (onAsk) onAsk();
-    texts.push_back(text);
-    captions.push_back(caption);
-    if ((flags & 0xF) == MB_OK) return IDOK;
-    int a = answers.empty() ? IDNO : answers.front();
-    if (!answers.empty()) answers.pop_front();
-    return a;
-  }
-  void ShowErrorLog(const std::string&, const std::string& log) override { errorLog = log; }
-  void ShowProgressFrame(bool) override {}
-  void SetProgress(int) override {}
-  void Pause(int) override {}
-  void* OwnerWindow() override { return nullptr; }
-  void FinishAndClose() override { finished = true; }
-};
-
+// A question that a test leaves unanswered gets No: the run keeps what it asked about.
+constexpr auto kSayNo = ScriptedView::Unanswered::SayNo;
 
 // Globals of an uninstall whose record (the bytes that the start-up read) lies in temp.
 tol::MainGlobals RecordGlobals(const ScratchFolder& temp, const std::string& recordUtf8) {
@@ -104,11 +81,11 @@ TEST(UninstallRun, RemovesWhatTheRecordListsAndKeepsWhatTheRulesKeep) {
   tol::MainGlobals g = RecordGlobals(temp, record);
   const std::string copy = g.ScriptFile;
   g.SystemFolder = sys.File("");
-  AnsweringView view;
+  ScriptedView view(kSayNo);
   view.answers = {IDYES, IDNO, IDYES};  // C1 yes, C2 no, then show the details
   // The record is deleted after everything that it lists: it is there at every question.
   std::vector<bool> recordThere;
-  view.onAsk = [&] { recordThere.push_back(Exists(t + "UNSETUP.INI")); };
+  view.onAsk = [&](const ScriptedView::Box&) { recordThere.push_back(Exists(t + "UNSETUP.INI")); };
   tol::UninstallRun run(g, view);
   run.Run();
   SetFileAttributesW(Wide(t + "RO.TXT").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -121,11 +98,11 @@ TEST(UninstallRun, RemovesWhatTheRecordListsAndKeepsWhatTheRulesKeep) {
                                   "<Registry> (Local)\r\n<Registry> (Cuser)\r\n<SetupFolder> " + t + "\r\n";
   EXPECT_EQ(run.FailureLog(), expectedLog);
   EXPECT_EQ(view.errorLog, expectedLog);
-  ASSERT_GE(view.texts.size(), 1u);
-  EXPECT_EQ(view.texts[0], t + "C1.TXT\r\rこのファイルを削除してもよろしいですか？\r\r<<\u3000注意\u3000>>\r"
-                               "DLL・OCXなどは他のプログラムでも使用される可能性があります．\r"
-                               "確実に使用されないことがわかっている場合のみ削除してください．");
-  EXPECT_EQ(view.captions, (std::vector<std::string>{"ファイル削除の確認", "ファイル削除の確認", "警告", "完了"}));
+  ASSERT_GE(view.boxes.size(), 1u);
+  EXPECT_EQ(view.boxes[0].text, t + "C1.TXT\r\rこのファイルを削除してもよろしいですか？\r\r<<\u3000注意\u3000>>\r"
+                                    "DLL・OCXなどは他のプログラムでも使用される可能性があります．\r"
+                                    "確実に使用されないことがわかっている場合のみ削除してください．");
+  EXPECT_EQ(view.Captions(), (std::vector<std::string>{"ファイル削除の確認", "ファイル削除の確認", "警告", "完了"}));
 
   for (const char* gone : {"A.TXT", "B.TXT", "C1.TXT", "UNSETUP.INI", "DATA"}) EXPECT_FALSE(Exists(t + gone)) << gone;
   for (const char* kept : {"C2.TXT", "L.TXT", "RO.TXT", "KEEP\\OTHER.TXT"}) EXPECT_TRUE(Exists(t + kept)) << kept;
@@ -152,10 +129,10 @@ TEST(UninstallRun, NoWorkingFolderMeansNothingIsDeleted) {
   tol::MainGlobals g = RecordGlobals(temp, "[DeleteFile]\nFile1=" + file + "\n");
   const std::string copy = g.ScriptFile;
   g.TempFolder = temp.File("missing\\");
-  AnsweringView view;
+  ScriptedView view(kSayNo);
   tol::UninstallRun(g, view).Run();
   EXPECT_TRUE(view.finished);
-  EXPECT_EQ(view.captions, (std::vector<std::string>{"警告"}));
+  EXPECT_EQ(view.Captions(), (std::vector<std::string>{"警告"}));
   EXPECT_TRUE(Exists(file));
   EXPECT_TRUE(Exists(copy));
 }
@@ -188,10 +165,10 @@ TEST(UninstallRun, UnattendedKeepsFilesToBeConfirmedAndAsksNothing) {
   g.Unattended = true;
   LogLines log;
   g.Log.Attach(&log);
-  AnsweringView view;
+  ScriptedView view(kSayNo);
   tol::UninstallRun run(g, view);
   run.Run();
-  EXPECT_TRUE(view.captions.empty());
+  EXPECT_TRUE(view.boxes.empty());
   EXPECT_EQ(run.Outcome(), tol::RunOutcome::Finished);
   SetFileAttributesW(Wide(t + "RO.TXT").c_str(), FILE_ATTRIBUTE_NORMAL);
   // Neither the kept files, the one gone already nor the folder that still holds files
@@ -230,7 +207,7 @@ TEST(UninstallRun, FilesInUseGoAtTheNextRestart) {
     g.Unattended = unattended;
     LogLines log;
     g.Log.Attach(&log);
-    AnsweringView view;
+    ScriptedView view(kSayNo);
     tol::UninstallRun run(g, view);
     run.Run();
     auto has = [&](const std::string& line) { return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end(); };
@@ -245,8 +222,8 @@ TEST(UninstallRun, FilesInUseGoAtTheNextRestart) {
     EXPECT_FALSE(Exists(t + "A.TXT"));
     EXPECT_FALSE(Exists(t + "UNSETUP.INI"));
     if (!unattended) {
-      ASSERT_EQ(view.texts.size(), 1u);
-      EXPECT_NE(view.texts[0].find("再起動するとアンセットアップが完了します"), std::string::npos) << view.texts[0];
+      ASSERT_EQ(view.boxes.size(), 1u);
+      EXPECT_NE(view.boxes[0].text.find("再起動するとアンセットアップが完了します"), std::string::npos) << view.boxes[0].text;
     }
   }
   CloseHandle(held);
@@ -273,7 +250,7 @@ TEST(UninstallRun, ASecondRunFinishesABrokenOffOne) {
                              "\n[UnSetupRegistryKey]\nKey=" + arp + "\n";
   tol::MainGlobals g = RecordGlobals(temp, record);
   g.Unattended = true;
-  AnsweringView view;
+  ScriptedView view(kSayNo);
   tol::UninstallRun run(g, view);
   run.Run();
   EXPECT_EQ(run.FailureLog(), "");
@@ -295,7 +272,7 @@ TEST(UninstallRun, TheEntryIsOnlyAKeyBelowTheUninstallKey) {
     MakeKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\TolNotAnEntry" + tick);
     tol::MainGlobals g = RecordGlobals(temp, "[UnSetupRegistryKey]\nKey=" + entry + "\n");
     g.Unattended = true;
-    AnsweringView view;
+    ScriptedView view(kSayNo);
     tol::UninstallRun run(g, view);
     run.Run();
     EXPECT_EQ(run.FailureLog(), "<Registry> (Local)" + entry + "\r\n");
@@ -328,7 +305,7 @@ TEST(UninstallRun, KeysAndEntryGoInTheViewOfTheRecord) {
     tol::MainGlobals g = RecordGlobals(
         temp, "[DeleteRegistry]\nKey1=(Local)" + key + "\n[UnSetupRegistryKey]\nKey=" + arp + "\n" + c.view);
     g.Unattended = true;
-    AnsweringView view;
+    ScriptedView view(kSayNo);
     tol::UninstallRun run(g, view);
     run.Run();
     EXPECT_EQ(run.FailureLog(), "");

@@ -7,16 +7,16 @@
 #include <system_error>
 
 #include "setup/install/collect.h"
-#include "setup/install/globals.h"
 #include "setup/install/lzheader.h"
-#include "setup/install/registry_values.h"
+#include "setup/run/globals.h"
+#include "setup/run/record.h"
+#include "setup/run/trust.h"
 #include "setup/script/fileio.h"
 #include "setup/script/mapstring.h"
 #include "setup/script/pathedge.h"
+#include "setup/script/registry_values.h"
 #include "setup/script/script_keys.h"
 #include "setup/script/textcodec.h"
-#include "setup/uninstall/record.h"
-#include "setup/uninstall/trust.h"
 #include "tools/check/medium.h"
 #include "tools/check/script_form.h"
 
@@ -95,7 +95,7 @@ class Checker {
   void CheckFiles();
   // The numbers of a section's keys of one name, in numeric order.
   std::vector<std::string> Numbers(const char* section, const char* key) const {
-    return tol::KeyNumbersOf(snapshot_.Keys(section), key);
+    return script::KeyNumbersOf(snapshot_.Keys(section), key);
   }
   void CheckShortcuts();
   void CheckRegistry();

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "setup/install/collect.h"
-#include "setup/install/globals.h"
+#include "setup/run/globals.h"
 #include "setup/script/fileio.h"
 #include "setup/script/mapstring.h"
 #include "setup/script/profile.h"

@@ -1,13 +1,13 @@
-#include "setup/uninstall/trust.h"
+#include "setup/run/trust.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
 
+#include "setup/run/record.h"
 #include "setup/script/mapstring.h"
 #include "setup/script/pathedge.h"
-#include "setup/uninstall/record.h"
 
 namespace tol {
 namespace {

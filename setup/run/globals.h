@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
-#include "setup/install/registry_values.h"
-#include "setup/install/run_log.h"
-#include "setup/install/tables.h"
+#include "setup/run/run_log.h"
+#include "setup/run/tables.h"
+#include "setup/script/registry_values.h"
 
 namespace tol {
 
@@ -32,9 +32,6 @@ struct MainGlobals {
   bool AllUsers = false;           // /ALLUSERS or the system account: links for all users
   RunLog Log;                      // /LOG=<file>
 };
-
-// The text split after its first `chars` characters (the whole text and "" when shorter).
-std::pair<std::string, std::string> SplitHead(std::string_view text, std::size_t chars);
 
 // The folder that holds the path: cut after the last "\" or ":", without that "\"
 // unless it follows ":" or another "\" (so C:\WINDOWS gives C:\, D:\OS\WINNT gives D:\OS).

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "setup/install/registry_values.h"
-#include "setup/install/tables.h"
+#include "setup/run/tables.h"
+#include "setup/script/registry_values.h"
 
 namespace tol {
 

@@ -1,4 +1,4 @@
-#include "setup/install/run_log.h"
+#include "setup/run/run_log.h"
 
 namespace tol {
 namespace {

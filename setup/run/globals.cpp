@@ -1,18 +1,12 @@
-#include "setup/install/globals.h"
+#include "setup/run/globals.h"
 
-#include "setup/install/command_line.h"
+#include "setup/run/command_line.h"
 
 #include "setup/script/pathedge.h"
 #include "setup/script/script_keys.h"
 #include "setup/script/textcodec.h"
 
 namespace tol {
-
-std::pair<std::string, std::string> SplitHead(std::string_view text, std::size_t chars) {
-  std::size_t pos = 0;
-  for (std::size_t n = 0; n < chars && pos < text.size(); ++n) NextUtf8(text, pos);
-  return {std::string(text.substr(0, pos)), std::string(text.substr(pos))};
-}
 
 std::string ParentFolder(std::string_view path) {
   std::size_t cut = path.find_last_of("\\:");

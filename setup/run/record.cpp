@@ -1,10 +1,9 @@
-#include "setup/uninstall/record.h"
+#include "setup/run/record.h"
 
 #include <unordered_set>
 #include <vector>
 
-#include "setup/install/collect.h"
-#include "setup/install/globals.h"
+#include "setup/run/globals.h"
 #include "setup/script/mapstring.h"
 #include "setup/script/pathedge.h"
 #include "setup/script/profile.h"
@@ -43,7 +42,7 @@ bool IsProtectedLibrary(std::string_view path, std::string_view windowsFolder, s
 // The values of a record list's keys, in the order of their numbers.
 std::vector<std::string> ListValues(const ProfileSnapshot& record, const char* section, const char* key) {
   std::vector<std::string> values;
-  for (const auto& n : KeyNumbersOf(record.Keys(section), key))
+  for (const auto& n : script::KeyNumbersOf(record.Keys(section), key))
     values.push_back(record.Value(section, script::NumberedKey(key, n), ""));
   return values;
 }

@@ -1,4 +1,4 @@
-#include "setup/install/command_line.h"
+#include "setup/run/command_line.h"
 
 #include "setup/script/pathedge.h"
 

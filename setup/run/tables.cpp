@@ -1,4 +1,4 @@
-#include "setup/install/tables.h"
+#include "setup/run/tables.h"
 
 #include <functional>
 

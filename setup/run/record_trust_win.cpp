@@ -1,14 +1,14 @@
-#include "setup/uninstall/record_trust_win.h"
+#include "setup/run/record_trust_win.h"
 
-#include "setup/install/globals.h"
+#include "setup/run/globals.h"
+#include "setup/run/record.h"
+#include "setup/run/trust.h"
 #include "setup/script/mapstring.h"
 #include "setup/script/pathedge.h"
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
 #include "setup/system/fingerprint_win.h"
 #include "setup/system/registry_win.h"
-#include "setup/uninstall/record.h"
-#include "setup/uninstall/trust.h"
 
 namespace tol {
 namespace {

@@ -1,11 +1,11 @@
-#include "setup/install/registry_values.h"
+#include "setup/script/registry_values.h"
 
 #include <charconv>
 
-#include "setup/install/globals.h"
 #include "setup/script/mapstring.h"
 #include "setup/script/pathedge.h"
 #include "setup/script/script_keys.h"
+#include "setup/script/textcodec.h"
 
 namespace tol {
 
