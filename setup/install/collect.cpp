@@ -11,14 +11,14 @@
 namespace tol {
 namespace {
 
-std::string Read(const ScriptReader& read, const char* section, const char* key, const std::string& n,
+std::string Read(const ProfileSnapshot& snapshot, const char* section, const char* key, const std::string& n,
                  std::string_view def = "") {
-  return read(section, script::NumberedKey(key, n), def);
+  return snapshot.Value(section, script::NumberedKey(key, n), def);
 }
 
 // The numbers of a section's keys of one name.
-std::vector<std::string> Numbers(const ScriptReader& read, const char* section, const char* key) {
-  return script::KeyNumbersOf(read.keys(section), key);
+std::vector<std::string> Numbers(const ProfileSnapshot& snapshot, const char* section, const char* key) {
+  return script::KeyNumbersOf(snapshot.Keys(section), key);
 }
 
 void Note(KeyNumbers* keys, const std::string& n) {
@@ -30,16 +30,9 @@ bool Contains(std::string_view text, const char* token) { return text.find(token
 
 }  // namespace
 
-ScriptReader ReaderOf(const ProfileSnapshot& script) {
-  return {[&script](std::string_view section, std::string_view key, std::string_view def) {
-            return script.Value(section, key, def);
-          },
-          [&script](std::string_view section) { return script.Keys(section); }};
-}
-
-void CollectFolders(const ScriptReader& read, RunTables& tables, KeyNumbers* keys) {
-  for (const auto& n : Numbers(read, script::kMakeFolder, script::kFolder)) {
-    std::string entry = Read(read, script::kMakeFolder, script::kFolder, n);
+void CollectFolders(const ProfileSnapshot& snapshot, RunTables& tables, KeyNumbers* keys) {
+  for (const auto& n : Numbers(snapshot, script::kMakeFolder, script::kFolder)) {
+    std::string entry = Read(snapshot, script::kMakeFolder, script::kFolder, n);
     if (entry.empty()) continue;
     tables.FolderTable.Append(entry);
     Note(keys, n);
@@ -56,11 +49,11 @@ std::string SourceOfDestination(std::string_view sourceFolder, std::string_view 
   return JoinPath(sourceFolder, FileNamePart(destination));
 }
 
-CopyTotals CollectFiles(const ScriptReader& read, std::string_view sourceFolder, const SourceProbe& probe,
+CopyTotals CollectFiles(const ProfileSnapshot& snapshot, std::string_view sourceFolder, const SourceProbe& probe,
                         RunTables& tables, KeyNumbers* keys, const SkippedFile& skipped) {
   CopyTotals totals;
-  for (const auto& n : Numbers(read, script::kCopyFile, script::kFile)) {
-    std::string value = Read(read, script::kCopyFile, script::kFile, n);
+  for (const auto& n : Numbers(snapshot, script::kCopyFile, script::kFile)) {
+    std::string value = Read(snapshot, script::kCopyFile, script::kFile, n);
     if (value.empty()) continue;
     FileEntry entry = SplitFileEntry(value);
     const std::string sourcePath = SourceOfDestination(sourceFolder, entry.destination);
@@ -88,11 +81,11 @@ bool DroppedByPlaces(std::string_view name, const ShortcutPlaces& places) {
          (Contains(name, script::kPlaceSendTo) && !places.sendTo);
 }
 
-void CollectShortcuts(const ScriptReader& read, const ShortcutPlaces& places, RunTables& tables, KeyNumbers* keys) {
-  for (const auto& n : Numbers(read, script::kShortCut, script::kMake)) {
-    std::string make = Read(read, script::kShortCut, script::kMake, n);
+void CollectShortcuts(const ProfileSnapshot& snapshot, const ShortcutPlaces& places, RunTables& tables, KeyNumbers* keys) {
+  for (const auto& n : Numbers(snapshot, script::kShortCut, script::kMake)) {
+    std::string make = Read(snapshot, script::kShortCut, script::kMake, n);
     if (make.empty()) continue;
-    std::string name = Read(read, script::kShortCut, script::kName, n, script::kDefaultShortcutName);
+    std::string name = Read(snapshot, script::kShortCut, script::kName, n, script::kDefaultShortcutName);
     if (DroppedByPlaces(name, places)) continue;
     tables.ShortcutTable.Append(make);
     tables.ShortcutNameTable.Append(name);
@@ -100,22 +93,22 @@ void CollectShortcuts(const ScriptReader& read, const ShortcutPlaces& places, Ru
   }
 }
 
-void CollectRegistry(const ScriptReader& read, RunTables& tables, KeyNumbers* keys) {
-  for (const auto& n : Numbers(read, script::kRegistry, script::kKey)) {
-    std::string key = Read(read, script::kRegistry, script::kKey, n);
+void CollectRegistry(const ProfileSnapshot& snapshot, RunTables& tables, KeyNumbers* keys) {
+  for (const auto& n : Numbers(snapshot, script::kRegistry, script::kKey)) {
+    std::string key = Read(snapshot, script::kRegistry, script::kKey, n);
     if (key.empty()) continue;
-    std::string name = Read(read, script::kRegistry, script::kName, n);
+    std::string name = Read(snapshot, script::kRegistry, script::kName, n);
     if (name.empty()) continue;  // the unnamed value is never written
     tables.RegistryKeyTable.Append(key);
     tables.RegistryNameTable.Append(name);
-    tables.RegistryValueTable.Append(Read(read, script::kRegistry, script::kValue, n));
+    tables.RegistryValueTable.Append(Read(snapshot, script::kRegistry, script::kValue, n));
     Note(keys, n);
   }
 }
 
-void CollectExtraDeleteKeys(const ScriptReader& read, RecordList& keys) {
-  for (const auto& n : Numbers(read, script::kDeleteRegistry, script::kKey)) {
-    std::string key = Read(read, script::kDeleteRegistry, script::kKey, n);
+void CollectExtraDeleteKeys(const ProfileSnapshot& snapshot, RecordList& keys) {
+  for (const auto& n : Numbers(snapshot, script::kDeleteRegistry, script::kKey)) {
+    std::string key = Read(snapshot, script::kDeleteRegistry, script::kKey, n);
     if (!key.empty()) AddIfAbsent(keys, key);
   }
 }
@@ -164,11 +157,11 @@ void Walk(const FolderLister& list, FolderTree& tree, const std::string& below) 
 
 }  // namespace
 
-std::vector<FolderTree> CollectFolderTrees(const ScriptReader& read, std::string_view sourceFolder,
+std::vector<FolderTree> CollectFolderTrees(const ProfileSnapshot& snapshot, std::string_view sourceFolder,
                                            const FolderLister& list, KeyNumbers* keys) {
   std::vector<FolderTree> trees;
-  for (const auto& n : Numbers(read, script::kCopyFolder, script::kFolder)) {
-    std::string value = Read(read, script::kCopyFolder, script::kFolder, n);
+  for (const auto& n : Numbers(snapshot, script::kCopyFolder, script::kFolder)) {
+    std::string value = Read(snapshot, script::kCopyFolder, script::kFolder, n);
     if (value.empty()) continue;
     FileEntry entry = SplitFileEntry(value);
     FolderTree tree;

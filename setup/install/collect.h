@@ -1,6 +1,6 @@
 // Collecting the setup script's entries into the run tables, as the install run does at
-// its start, and the placement of a shortcut. The script is read through a reader that
-// gives what ReadProfile gives, so that a caller may parse the file once.
+// its start, and the placement of a shortcut. The collectors read a snapshot of the
+// script, parsed once, which gives what ReadProfile gives for each key.
 #pragma once
 
 #include <cstdint>
@@ -14,24 +14,11 @@
 
 namespace tol {
 
-// The script as the collectors read it: a value as ReadProfile reads it, and the names of
-// a section's keys as ProfileSnapshot::Keys lists them.
-struct ScriptReader {
-  std::function<std::string(std::string_view section, std::string_view key, std::string_view def)> value;
-  std::function<std::vector<std::string>(std::string_view section)> keys;
-
-  std::string operator()(std::string_view section, std::string_view key, std::string_view def) const {
-    return value(section, key, def);
-  }
-};
-// A reader of a script parsed once; the snapshot must outlive it.
-ScriptReader ReaderOf(const ProfileSnapshot& script);
-
 // Each collector may note, slot by slot, the key number (its digits) that filled the slot.
 using KeyNumbers = std::vector<std::string>;
 
 // [MakeFolder] FolderN, gaps skipped.
-void CollectFolders(const ScriptReader& read, RunTables& tables, KeyNumbers* keys = nullptr);
+void CollectFolders(const ProfileSnapshot& snapshot, RunTables& tables, KeyNumbers* keys = nullptr);
 
 // A [CopyFile] value: the destination before the first comma, and the option (that comma
 // and the two characters after it, or "").
@@ -62,7 +49,7 @@ using SkippedFile = std::function<void(const std::string& destination, const std
 
 // [CopyFile] FileN: an entry whose source is missing is dropped without a word to the
 // user (`skipped`, when given, hears of it).
-CopyTotals CollectFiles(const ScriptReader& read, std::string_view sourceFolder, const SourceProbe& probe,
+CopyTotals CollectFiles(const ProfileSnapshot& snapshot, std::string_view sourceFolder, const SourceProbe& probe,
                         RunTables& tables, KeyNumbers* keys = nullptr, const SkippedFile& skipped = {});
 
 // The shortcut places that the user left ticked.
@@ -78,14 +65,14 @@ struct ShortcutPlaces {
 bool DroppedByPlaces(std::string_view name, const ShortcutPlaces& places);
 
 // [ShortCut] MakeN with NameN (default "Default"), without the entries of unticked places.
-void CollectShortcuts(const ScriptReader& read, const ShortcutPlaces& places, RunTables& tables,
+void CollectShortcuts(const ProfileSnapshot& snapshot, const ShortcutPlaces& places, RunTables& tables,
                       KeyNumbers* keys = nullptr);
 
 // [Registry] KeyN with NameN and ValueN; an entry without a name is dropped whole.
-void CollectRegistry(const ScriptReader& read, RunTables& tables, KeyNumbers* keys = nullptr);
+void CollectRegistry(const ProfileSnapshot& snapshot, RunTables& tables, KeyNumbers* keys = nullptr);
 
 // [DeleteRegistry] KeyN, as written.
-void CollectExtraDeleteKeys(const ScriptReader& read, RecordList& keys);
+void CollectExtraDeleteKeys(const ProfileSnapshot& snapshot, RecordList& keys);
 
 // One entry of a folder of the medium.
 struct FolderEntry {
@@ -121,7 +108,7 @@ std::string TreeSourceOf(std::string_view sourceFolder, std::string_view destina
 
 // [CopyFolder] FolderN: each entry with its folder's listing, names in the order of their
 // upper case. An entry whose folder is missing stays, with `found` false.
-std::vector<FolderTree> CollectFolderTrees(const ScriptReader& read, std::string_view sourceFolder,
+std::vector<FolderTree> CollectFolderTrees(const ProfileSnapshot& snapshot, std::string_view sourceFolder,
                                            const FolderLister& list, KeyNumbers* keys = nullptr);
 
 // Where a shortcut goes: the 5-character place head ("(Dsk)", "(Sta)", "(Sup)", "(Sen)",

@@ -85,25 +85,20 @@ void InstallRun::Pause() {
 void InstallRun::Collect() {
   std::string bytes;
   ReadWholeFile(g_.ScriptFile, bytes);  // an unreadable script gives every key its default
-  script_.emplace(bytes);
-  CollectFolders();
-  CollectFiles();
-  CollectFolderTrees();
-  CollectShortcuts();
-  CollectRegistry();
-  CollectExtraDeleteKeys();
-  script_.reset();
+  const ProfileSnapshot script(bytes);
+  CollectFolders(script, g_.Tables);
+  CollectFiles(script);
+  CollectFolderTrees(script);
+  CollectShortcuts(script, {choices_.desktop, choices_.startMenu, choices_.startup, choices_.sendTo}, g_.Tables);
+  CollectRegistry(script, g_.Tables);
+  CollectExtraDeleteKeys(script, lists_.ExtraDeleteKeys);
 }
-
-ScriptReader InstallRun::Reader() const { return ReaderOf(*script_); }
-
-void InstallRun::CollectFolders() { tol::CollectFolders(Reader(), g_.Tables); }
 
 std::string InstallRun::SourceOf(const std::string& destination) const {
   return SourceOfDestination(g_.SourceFolder, destination);
 }
 
-void InstallRun::CollectFiles() {
+void InstallRun::CollectFiles(const ProfileSnapshot& script) {
   auto probe = [](const std::string& source) {
     SourceFile file;
     file.exists = FileExists(source);
@@ -113,13 +108,13 @@ void InstallRun::CollectFiles() {
   auto skipped = [this](const std::string& destination, const std::string& source) {  // the log tells
     g_.Log.Item("skipped", "file", destination, "no source file " + source);
   };
-  CopyTotals totals = tol::CollectFiles(Reader(), g_.SourceFolder, probe, g_.Tables, nullptr, skipped);
+  CopyTotals totals = tol::CollectFiles(script, g_.SourceFolder, probe, g_.Tables, nullptr, skipped);
   totalBytes_ = totals.totalBytes;
   showProgress_ = totals.showProgress;
   filesToCopy_ = g_.Tables.FileCount();
 }
 
-void InstallRun::CollectFolderTrees() {
+void InstallRun::CollectFolderTrees(const ProfileSnapshot& script) {
   auto list = [](const std::string& folder, std::vector<FolderEntry>& entries) {
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileExW(Wide(folder + "*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
@@ -135,7 +130,7 @@ void InstallRun::CollectFolderTrees() {
     FindClose(find);
     return true;
   };
-  trees_ = tol::CollectFolderTrees(Reader(), g_.SourceFolder, list);
+  trees_ = tol::CollectFolderTrees(script, g_.SourceFolder, list);
   for (const auto& tree : trees_) {
     totalBytes_ += tree.bytes;
     filesToCopy_ += tree.files.size();

@@ -31,12 +31,9 @@ class InstallRun {
 
  private:
   void Collect();
-  void CollectFolders();
-  void CollectFiles();
-  void CollectFolderTrees();
-  void CollectShortcuts();
-  void CollectRegistry();
-  void CollectExtraDeleteKeys();
+  // The files and trees, with their sizes for the progress bar.
+  void CollectFiles(const ProfileSnapshot& script);
+  void CollectFolderTrees(const ProfileSnapshot& script);
   bool CheckTargetFolder();
   void MergeOldRecord();
   void MakeFolders();
@@ -62,7 +59,6 @@ class InstallRun {
   // One of the fixed pauses, which an unattended run skips.
   void Pause();
   std::string SourceOf(const std::string& destination) const;
-  ScriptReader Reader() const;
 
   MainGlobals& g_;
   RunView& view_;
@@ -83,7 +79,6 @@ class InstallRun {
   // The entry of a merged record written in the other view: replaced by this run's entry.
   std::optional<RegistryView> earlierEntryView_;
   std::string earlierEntryKey_;
-  std::optional<ProfileSnapshot> script_;  // the script while the entries are collected
 };
 
 }  // namespace tol

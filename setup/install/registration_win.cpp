@@ -47,14 +47,6 @@ bool WriteTime(const std::string& path, ULARGE_INTEGER& time) {
 
 }  // namespace
 
-void InstallRun::CollectShortcuts() {
-  tol::CollectShortcuts(Reader(), {choices_.desktop, choices_.startMenu, choices_.startup, choices_.sendTo}, g_.Tables);
-}
-
-void InstallRun::CollectRegistry() { tol::CollectRegistry(Reader(), g_.Tables); }
-
-void InstallRun::CollectExtraDeleteKeys() { tol::CollectExtraDeleteKeys(Reader(), lists_.ExtraDeleteKeys); }
-
 // Only a record that this program wrote, unchanged since, is carried over: one planted in
 // the folder, or changed there, would otherwise make the uninstall delete what it lists.
 void InstallRun::MergeOldRecord() {

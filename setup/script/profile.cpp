@@ -16,21 +16,6 @@ namespace tol {
 
 using namespace profile_parse;
 
-std::string ProfileValueFromBytes(std::string_view fileBytes, std::string_view SectionName,
-                                  std::string_view KeyName, std::string_view DefaultText) {
-  switch (DetectEncoding(fileBytes)) {
-    case Encoding::Utf8:
-      return Lookup(Document<char>{std::string(fileBytes.substr(kUtf8Bom.size())), Encoding::Utf8}, SectionName,
-                    KeyName, DefaultText);
-    case Encoding::Utf16Le:
-      return Lookup(Document<char16_t>{Utf16FromBytes(fileBytes.substr(kUtf16Bom.size())), Encoding::Utf16Le},
-                    SectionName, KeyName, DefaultText);
-    case Encoding::ShiftJis:
-      break;
-  }
-  return Lookup(Document<char>{std::string(fileBytes), Encoding::ShiftJis}, SectionName, KeyName, DefaultText);
-}
-
 struct ProfileSnapshot::Parsed {
   template <class C>
   struct Of {
@@ -77,17 +62,7 @@ ProfileSnapshot::ProfileSnapshot(std::string_view fileBytes, ProfileCut cut) {
     parsed->Index(std::get<Parsed::Of<C>>(parsed->content));
     parsed_ = std::move(parsed);
   };
-  switch (DetectEncoding(fileBytes)) {
-    case Encoding::Utf8:
-      take(Document<char>{std::string(fileBytes.substr(kUtf8Bom.size())), Encoding::Utf8});
-      return;
-    case Encoding::Utf16Le:
-      take(Document<char16_t>{Utf16FromBytes(fileBytes.substr(kUtf16Bom.size())), Encoding::Utf16Le});
-      return;
-    case Encoding::ShiftJis:
-      take(Document<char>{std::string(fileBytes), Encoding::ShiftJis});
-      return;
-  }
+  std::visit([&](auto doc) { take(std::move(doc)); }, Decode(fileBytes));
 }
 
 std::string ProfileSnapshot::Value(std::string_view SectionName, std::string_view KeyName,
@@ -116,6 +91,11 @@ std::vector<std::string> ProfileSnapshot::Keys(std::string_view SectionName) con
       },
       parsed_->content);
   return names;
+}
+
+std::string ProfileValueFromBytes(std::string_view fileBytes, std::string_view SectionName,
+                                  std::string_view KeyName, std::string_view DefaultText) {
+  return ProfileSnapshot(fileBytes).Value(SectionName, KeyName, DefaultText);
 }
 
 std::string ReadProfile(std::string_view SectionName, std::string_view KeyName, std::string_view DefaultText,

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "setup/script/textcodec.h"
+
 namespace tol {
 
 // Longest value that a read gives back, counted in code units of the file's encoding
@@ -67,7 +69,7 @@ class ProfileSnapshot {
 // with line numbers. `read` marks what a read reaches, by the reader's own rules: the
 // first section of a name (lines before any header form the unnamed section, which
 // comes first), and in it the first key of a name.
-enum class ProfileEncoding { ShiftJis, Utf8, Utf16Le };
+using ProfileEncoding = TextEncoding;
 
 struct ProfileLine {
   enum class Kind { Other, Section, Key };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "profile.h"
@@ -13,22 +14,17 @@
 
 namespace tol::profile_parse {
 
-enum class Encoding { ShiftJis, Utf8, Utf16Le };
-
-inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-inline constexpr std::string_view kUtf16Bom = "\xFF\xFE";
-
 // A profile file's text in its own code units: char for Shift-JIS and UTF-8, char16_t
 // for UTF-16LE. Every character that has a meaning in a profile is ASCII, and no ASCII
 // unit ever stands inside a multi-unit character that the stepper keeps together.
 template <class C>
 struct Document {
   std::basic_string<C> text;
-  Encoding encoding;
+  ProfileEncoding encoding;
 
   std::size_t CharLength(std::size_t pos) const {
     if constexpr (sizeof(C) == 1) {
-      if (encoding == Encoding::ShiftJis) return ShiftJisCharLength(text, pos);
+      if (encoding == ProfileEncoding::ShiftJis) return ShiftJisCharLength(text, pos);
       std::size_t n = Utf8CharLength(text, pos);
       return n == 0 ? 1 : n;
     } else {
@@ -43,7 +39,7 @@ struct Document {
   std::string ToUtf8(std::size_t begin, std::size_t end) const {
     auto part = std::basic_string_view<C>(text).substr(begin, end - begin);
     if constexpr (sizeof(C) == 1) {
-      return encoding == Encoding::ShiftJis ? ShiftJisToUtf8(part) : SanitizeUtf8(part);
+      return encoding == ProfileEncoding::ShiftJis ? ShiftJisToUtf8(part) : SanitizeUtf8(part);
     } else {
       return Utf16ToUtf8(part);
     }
@@ -51,7 +47,7 @@ struct Document {
 
   std::optional<std::basic_string<C>> FromUtf8(std::string_view s) const {
     if constexpr (sizeof(C) == 1) {
-      if (encoding == Encoding::ShiftJis) return Utf8ToShiftJis(s);
+      if (encoding == ProfileEncoding::ShiftJis) return Utf8ToShiftJis(s);
       return std::string(s);
     } else {
       return Utf8ToUtf16(s);
@@ -213,16 +209,16 @@ std::string ValueOf(const Document<C>& doc, const Line& line, std::size_t limit)
 }
 
 // A default text from the caller, cut like a value of a file in `encoding`.
-inline std::string CutDefault(std::string_view text, Encoding encoding, std::size_t limit) {
+inline std::string CutDefault(std::string_view text, ProfileEncoding encoding, std::size_t limit) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   std::size_t units = 0, pos = 0, keep = 0;
   while (pos < text.size()) {
     std::size_t start = pos;
     char32_t cp = NextUtf8(text, pos);
     std::size_t width = pos - start;
-    if (encoding == Encoding::Utf16Le) {
+    if (encoding == ProfileEncoding::Utf16Le) {
       width = cp >= 0x10000 ? 2 : 1;
-    } else if (encoding == Encoding::ShiftJis) {
+    } else if (encoding == ProfileEncoding::ShiftJis) {
       std::string one;
       AppendUtf8(one, cp);
       auto sj = Utf8ToShiftJis(one);
@@ -235,43 +231,14 @@ inline std::string CutDefault(std::string_view text, Encoding encoding, std::siz
   return SanitizeUtf8(text.substr(0, keep));
 }
 
-inline Encoding DetectEncoding(std::string_view bytes) {
-  if (bytes.starts_with(kUtf8Bom)) return Encoding::Utf8;
-  if (bytes.starts_with(kUtf16Bom)) return Encoding::Utf16Le;
-  return Encoding::ShiftJis;
-}
-
-inline std::u16string Utf16FromBytes(std::string_view bytes) {
-  std::u16string units(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i)
-    units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-  return units;
-}
-
-inline std::string BytesFromUtf16(std::u16string_view units) {
-  std::string bytes;
-  bytes.reserve(units.size() * 2);
-  for (char16_t u : units) {
-    bytes += static_cast<char>(u & 0xFF);
-    bytes += static_cast<char>(u >> 8);
-  }
-  return bytes;
-}
-
-template <class C>
-std::string LookupInLines(const Document<C>& doc, const std::vector<Line>& lines, std::string_view section,
-                          std::string_view key, std::string_view defaultText,
-                          std::size_t limit = kProfileValueLimit) {
-  Location loc = Locate(doc, lines, section, key);
-  if (loc.keyLine && lines[*loc.keyLine].hasValue) return ValueOf(doc, lines[*loc.keyLine], limit);
-  return CutDefault(defaultText, doc.encoding, limit);
-}
-
-template <class C>
-std::string Lookup(const Document<C>& doc, std::string_view section, std::string_view key,
-                   std::string_view defaultText) {
-  return LookupInLines(doc, SplitLines(doc), section, key, defaultText);
+// A profile file's text in its own code units, without its byte-order mark: the one place
+// where a file's bytes are decoded.
+using AnyDocument = std::variant<Document<char>, Document<char16_t>>;
+inline AnyDocument Decode(std::string_view fileBytes) {
+  const ProfileEncoding encoding = EncodingOfFile(fileBytes);
+  fileBytes.remove_prefix(MarkLength(encoding));
+  if (encoding == ProfileEncoding::Utf16Le) return Document<char16_t>{Utf16FromBytes(fileBytes), encoding};
+  return Document<char>{std::string(fileBytes), encoding};
 }
 
 }  // namespace tol::profile_parse

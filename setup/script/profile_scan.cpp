@@ -23,7 +23,7 @@ template <class C>
 bool ValidUnits(const Document<C>& doc, std::size_t begin, std::size_t end) {
   auto part = std::basic_string_view<C>(doc.text).substr(begin, end - begin);
   if constexpr (sizeof(C) == 1) {
-    if (doc.encoding == Encoding::Utf8) {
+    if (doc.encoding == ProfileEncoding::Utf8) {
       for (std::size_t pos = 0; pos < part.size(); pos += Utf8CharLength(part, pos))
         if (Utf8CharLength(part, pos) == 0) return false;
       return true;
@@ -101,29 +101,16 @@ std::vector<ProfileLine> ScanLines(const Document<C>& doc) {
 
 ProfileScan ScanProfile(std::string_view fileBytes) {
   ProfileScan scan;
-  switch (DetectEncoding(fileBytes)) {
-    case Encoding::Utf8:
-      scan.encoding = ProfileEncoding::Utf8;
-      scan.lines = ScanLines(Document<char>{std::string(fileBytes.substr(kUtf8Bom.size())), Encoding::Utf8});
-      return scan;
-    case Encoding::Utf16Le: {
-      scan.encoding = ProfileEncoding::Utf16Le;
-      std::string_view units = fileBytes.substr(kUtf16Bom.size());
-      scan.lines = ScanLines(Document<char16_t>{Utf16FromBytes(units), Encoding::Utf16Le});
-      // A last odd byte is no unit: the reader drops it.
-      if (units.size() % 2 != 0) {
-        if (scan.lines.empty()) {
-          scan.lines.emplace_back();
-          scan.lines.back().number = 1;
-        }
-        scan.lines.back().invalidBytes = true;
-      }
-      return scan;
+  scan.encoding = EncodingOfFile(fileBytes);
+  scan.lines = std::visit([](const auto& doc) { return ScanLines(doc); }, Decode(fileBytes));
+  // A last odd byte of a UTF-16 file is no unit: the reader drops it.
+  if (scan.encoding == ProfileEncoding::Utf16Le && (fileBytes.size() - MarkLength(scan.encoding)) % 2 != 0) {
+    if (scan.lines.empty()) {
+      scan.lines.emplace_back();
+      scan.lines.back().number = 1;
     }
-    case Encoding::ShiftJis:
-      break;
+    scan.lines.back().invalidBytes = true;
   }
-  scan.lines = ScanLines(Document<char>{std::string(fileBytes), Encoding::ShiftJis});
   return scan;
 }
 

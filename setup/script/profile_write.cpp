@@ -95,28 +95,23 @@ std::optional<std::string> ProfileBytesWithEntry(std::string_view fileBytes, std
   for (std::string_view s : {SectionName, KeyName, ValueText})
     if (SanitizeUtf8(s) != s) return std::nullopt;
 
-  switch (DetectEncoding(fileBytes)) {
-    case Encoding::Utf16Le: {
-      Document<char16_t> doc{Utf16FromBytes(fileBytes.substr(kUtf16Bom.size())), Encoding::Utf16Le};
-      if (!SetEntry(doc, SectionName, KeyName, ValueText)) return std::nullopt;
-      return std::string(kUtf16Bom) + BytesFromUtf16(doc.text);
-    }
-    case Encoding::Utf8: {
-      Document<char> doc{std::string(fileBytes.substr(kUtf8Bom.size())), Encoding::Utf8};
-      if (!SetEntry(doc, SectionName, KeyName, ValueText)) return std::nullopt;
-      return std::string(kUtf8Bom) + doc.text;
-    }
-    case Encoding::ShiftJis:
-      break;
+  AnyDocument decoded = Decode(fileBytes);
+  if (auto* units = std::get_if<Document<char16_t>>(&decoded)) {
+    if (!SetEntry(*units, SectionName, KeyName, ValueText)) return std::nullopt;
+    return std::string(kUtf16Mark) + BytesFromUtf16(units->text);
   }
-  Document<char> doc{std::string(fileBytes), Encoding::ShiftJis};
+  auto& doc = std::get<Document<char>>(decoded);
+  if (doc.encoding == ProfileEncoding::Utf8) {
+    if (!SetEntry(doc, SectionName, KeyName, ValueText)) return std::nullopt;
+    return std::string(kUtf8Mark) + doc.text;
+  }
   if (SetEntry(doc, SectionName, KeyName, ValueText)) return std::move(doc.text);
   // A character without a Shift-JIS form: the file moves to UTF-8, when its present
   // content converts without loss.
   bool clean = true;
-  Document<char> utf8{ShiftJisToUtf8(fileBytes, &clean), Encoding::Utf8};
+  Document<char> utf8{ShiftJisToUtf8(fileBytes, &clean), ProfileEncoding::Utf8};
   if (!clean || !SetEntry(utf8, SectionName, KeyName, ValueText)) return std::nullopt;
-  return std::string(kUtf8Bom) + utf8.text;
+  return std::string(kUtf8Mark) + utf8.text;
 }
 
 bool WriteProfile(std::string_view SectionName, std::string_view KeyName, std::string_view ValueText,

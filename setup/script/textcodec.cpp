@@ -201,14 +201,46 @@ std::optional<std::string> Utf8ToShiftJis(std::string_view s) {
   return out;
 }
 
+TextEncoding EncodingOfFile(std::string_view bytes) {
+  if (bytes.starts_with(kUtf8Mark)) return TextEncoding::Utf8;
+  if (bytes.starts_with(kUtf16Mark)) return TextEncoding::Utf16Le;
+  return TextEncoding::ShiftJis;
+}
+
+std::size_t MarkLength(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf8: return kUtf8Mark.size();
+    case TextEncoding::Utf16Le: return kUtf16Mark.size();
+    case TextEncoding::ShiftJis: break;
+  }
+  return 0;
+}
+
+std::u16string Utf16FromBytes(std::string_view bytes) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i)
+    units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  return units;
+}
+
+std::string BytesFromUtf16(std::u16string_view units) {
+  std::string bytes;
+  bytes.reserve(units.size() * 2);
+  for (char16_t u : units) {
+    bytes += static_cast<char>(u & 0xFF);
+    bytes += static_cast<char>(u >> 8);
+  }
+  return bytes;
+}
+
 std::string DecodeTextFile(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) return SanitizeUtf8(bytes.substr(3));
-  if (bytes.starts_with("\xFF\xFE")) {
-    std::u16string units;
-    units.reserve(bytes.size() / 2);
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-      units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    return Utf16ToUtf8(units);
+  const TextEncoding encoding = EncodingOfFile(bytes);
+  bytes.remove_prefix(MarkLength(encoding));
+  switch (encoding) {
+    case TextEncoding::Utf8: return SanitizeUtf8(bytes);
+    case TextEncoding::Utf16Le: return Utf16ToUtf8(Utf16FromBytes(bytes));
+    case TextEncoding::ShiftJis: break;
   }
   return ShiftJisToUtf8(bytes);
 }

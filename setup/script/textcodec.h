@@ -42,6 +42,19 @@ std::string ShiftJisToUtf8(std::string_view s, bool* clean = nullptr);
 // nullopt when some character has no Shift-JIS form (or the UTF-8 is ill-formed).
 std::optional<std::string> Utf8ToShiftJis(std::string_view s);
 
+// A text file's encoding, as its first bytes name it: UTF-8 or UTF-16LE after that
+// byte-order mark, Shift-JIS without one.
+enum class TextEncoding { ShiftJis, Utf8, Utf16Le };
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+inline constexpr std::string_view kUtf16Mark = "\xFF\xFE";
+TextEncoding EncodingOfFile(std::string_view bytes);
+// The length of the mark that starts a file of the encoding (none for Shift-JIS).
+std::size_t MarkLength(TextEncoding encoding);
+
+// UTF-16LE units of bytes (a last odd byte is no unit), and back.
+std::u16string Utf16FromBytes(std::string_view bytes);
+std::string BytesFromUtf16(std::u16string_view units);
+
 // The text of a file: UTF-8 or UTF-16LE when it starts with that byte-order mark (which
 // is dropped), Shift-JIS otherwise.
 std::string DecodeTextFile(std::string_view bytes);

@@ -54,7 +54,6 @@ class Checker {
       if (line.kind == tol::ProfileLine::Kind::Section) sectionLines_[Upper(line.section)] = line.number;
       if (line.kind == tol::ProfileLine::Kind::Key) keyLines_[{Upper(line.section), Upper(line.name)}] = line.number;
     }
-    reader_ = tol::ReaderOf(snapshot_);
   }
 
   void Run();
@@ -108,7 +107,6 @@ class Checker {
   tol::ProfileScan scan_;
   tol::ProfileSnapshot snapshot_;
   CheckResult& result_;
-  tol::ScriptReader reader_;
   std::map<std::string, int> sectionLines_;
   std::map<std::pair<std::string, std::string>, int> keyLines_;
   bool utf8WithoutMark_ = false;
@@ -129,7 +127,7 @@ std::string Checker::EncodingName() const { return check::EncodingName(scan_.enc
 std::string Checker::LineText(const tol::ProfileLine& line) const {
   switch (scan_.encoding) {
     case tol::ProfileEncoding::Utf8: return tol::SanitizeUtf8(line.bytes);
-    case tol::ProfileEncoding::Utf16Le: return tol::DecodeTextFile("\xFF\xFE" + line.bytes);
+    case tol::ProfileEncoding::Utf16Le: return tol::Utf16ToUtf8(tol::Utf16FromBytes(line.bytes));
     case tol::ProfileEncoding::ShiftJis: break;
   }
   return tol::ShiftJisToUtf8(line.bytes);
@@ -333,7 +331,7 @@ void Checker::CheckEntryKeyName() {
 
 void Checker::CheckFolders() {
   tol::KeyNumbers keys;
-  tol::CollectFolders(reader_, tables_, &keys);
+  tol::CollectFolders(snapshot_, tables_, &keys);
   Summary& s = result_.summary;
   std::vector<std::string> uppers;
   std::vector<bool> inTarget;
@@ -382,7 +380,7 @@ void Checker::CheckFolderTrees() {
     return !ec;
   };
   tol::KeyNumbers keys;
-  const std::vector<tol::FolderTree> trees = tol::CollectFolderTrees(reader_, "", list, &keys);
+  const std::vector<tol::FolderTree> trees = tol::CollectFolderTrees(snapshot_, "", list, &keys);
   for (std::size_t i = 0; i < trees.size(); ++i) {
     const tol::FolderTree& tree = trees[i];
     const std::string key = NumberedKey(kFolder, keys[i]);
@@ -476,7 +474,7 @@ void Checker::CheckFiles() {
     }
     return file;
   };
-  tol::CollectFiles(reader_, "", probe, tables_, &keys);
+  tol::CollectFiles(snapshot_, "", probe, tables_, &keys);
 
   std::set<std::string> madeFolders{Upper(target_)};
   for (const auto& f : result_.summary.folders) madeFolders.insert(Upper(f.path));
@@ -549,7 +547,7 @@ void Checker::CheckShortcuts() {
   }
   // The table that the install run builds when every place is ticked.
   tol::KeyNumbers keys;
-  tol::CollectShortcuts(reader_, {true, true, true, true}, tables_, &keys);
+  tol::CollectShortcuts(snapshot_, {true, true, true, true}, tables_, &keys);
   for (std::size_t k = 1; k <= tables_.ShortcutCount(); ++k) {
     const std::string makeKey = NumberedKey(kMake, keys[k - 1]), nameKey = NumberedKey(kName, keys[k - 1]);
     const std::string& make = tables_.ShortcutTable[k];
@@ -606,7 +604,7 @@ void Checker::CheckRegistry() {
   }
   // The entries that the install run writes.
   tol::KeyNumbers keys;
-  tol::CollectRegistry(reader_, tables_, &keys);
+  tol::CollectRegistry(snapshot_, tables_, &keys);
   for (std::size_t k = 1; k <= tables_.RegistryCount(); ++k) {
     const std::string keyKey = NumberedKey(kKey, keys[k - 1]), valueKey = NumberedKey(kValue, keys[k - 1]);
     const int keyLine = LineOf(kRegistry, keyKey), valueLine = LineOf(kRegistry, valueKey);
@@ -624,7 +622,7 @@ void Checker::CheckRegistry() {
 }
 
 void Checker::CheckDeleteRegistry() {
-  tol::CollectExtraDeleteKeys(reader_, lists_.ExtraDeleteKeys);
+  tol::CollectExtraDeleteKeys(snapshot_, lists_.ExtraDeleteKeys);
   for (const auto& n : Numbers(kDeleteRegistry, kKey)) {
     const std::string keyKey = NumberedKey(kKey, n);
     Read key = Get(kDeleteRegistry, keyKey);
@@ -817,11 +815,11 @@ bool BlankText(std::string_view bytes, bool& binary) {
     if (c == 0) binary = true;
     if (!(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == 0x1A)) blank = false;
   };
-  if (bytes.starts_with("\xFF\xFE")) {
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-      look(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  const tol::TextEncoding encoding = tol::EncodingOfFile(bytes);
+  bytes.remove_prefix(tol::MarkLength(encoding));
+  if (encoding == tol::TextEncoding::Utf16Le) {
+    for (char16_t unit : tol::Utf16FromBytes(bytes)) look(unit);
   } else {
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     for (char c : bytes) look(static_cast<unsigned char>(c));
   }
   return blank;
