@@ -151,12 +151,12 @@ int Install(const std::string& medium, const std::string& target, bool keep, dou
     std::vector<char> buffer(1 << 20);
     for (const auto& item : std::filesystem::recursive_directory_iterator(tol::Wide(medium))) {
       if (!item.is_regular_file()) continue;
-      HANDLE in = CreateFileW(item.path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-      if (in == INVALID_HANDLE_VALUE) continue;
-      for (DWORD read = 0; ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read > 0;) {
+      const win32::UniqueFile in(CreateFileW(item.path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+      if (!in.Valid()) continue;
+      for (DWORD read = 0;
+           ReadFile(in.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read > 0;) {
       }
-      CloseHandle(in);
     }
   }
 
@@ -174,11 +174,10 @@ int Install(const std::string& medium, const std::string& target, bool keep, dou
   // does not find the disk busy with it, nor find it free because the run's writes wait.
   for (const auto& item : std::filesystem::recursive_directory_iterator(tol::Wide(target))) {
     if (!item.is_regular_file()) continue;
-    HANDLE written = CreateFileW(item.path().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-    if (written == INVALID_HANDLE_VALUE) continue;
-    FlushFileBuffers(written);
-    CloseHandle(written);
+    const win32::UniqueFile written(CreateFileW(item.path().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!written.Valid()) continue;
+    FlushFileBuffers(written.Get());
   }
 
   // The files of the script copied by a plain loop into a fresh folder: the numbered

@@ -124,14 +124,13 @@ std::vector<DWORD> JobProcesses(HANDLE job, std::map<DWORD, Seen>& seen) {
       result.push_back(static_cast<DWORD>(ids.list.ProcessIdList[i]));
     return result;
   }
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return result;
+  const win32::UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.Valid()) return result;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
-  for (BOOL ok = Process32FirstW(snapshot, &entry); ok; ok = Process32NextW(snapshot, &entry)) {
+  for (BOOL ok = Process32FirstW(snapshot.Get(), &entry); ok; ok = Process32NextW(snapshot.Get(), &entry)) {
     if (seen.count(entry.th32ProcessID) || seen.count(entry.th32ParentProcessID)) result.push_back(entry.th32ProcessID);
   }
-  CloseHandle(snapshot);
   return result;
 }
 
@@ -145,13 +144,12 @@ bool Left(const Options& o, const std::string& name) {
 bool OthersRunning(HANDLE job, std::map<DWORD, Seen>& seen, const Options& o, bool* leftRunning) {
   bool running = false;
   for (DWORD pid : JobProcesses(job, seen)) {
-    HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    if (p == nullptr) continue;
-    if (WaitForSingleObject(p, 0) == WAIT_TIMEOUT) {
+    const win32::UniqueHandle p(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    if (!p.Valid()) continue;
+    if (WaitForSingleObject(p.Get(), 0) == WAIT_TIMEOUT) {
       if (Left(o, seen[pid].name)) *leftRunning = true;
       else running = true;
     }
-    CloseHandle(p);
   }
   return running;
 }
@@ -159,22 +157,21 @@ bool OthersRunning(HANDLE job, std::map<DWORD, Seen>& seen, const Options& o, bo
 // Samples the peak working set of each process of the job.
 void Sample(HANDLE job, std::map<DWORD, Seen>& seen) {
   for (DWORD pid : JobProcesses(job, seen)) {
-    HANDLE p = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
-    if (p == nullptr) continue;
+    const win32::UniqueHandle p(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    if (!p.Valid()) continue;
     Seen& s = seen[pid];
     if (s.name.empty()) {
       wchar_t name[MAX_PATH] = {};
       DWORD size = MAX_PATH;
-      if (QueryFullProcessImageNameW(p, 0, name, &size)) {
+      if (QueryFullProcessImageNameW(p.Get(), 0, name, &size)) {
         std::wstring full(name, size);
         s.name = tol::Narrow(full.substr(full.find_last_of(L"\\/") + 1));
       }
     }
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    if (GetProcessMemoryInfo(p, &counters, sizeof counters) && counters.PeakWorkingSetSize > s.peak)
+    if (GetProcessMemoryInfo(p.Get(), &counters, sizeof counters) && counters.PeakWorkingSetSize > s.peak)
       s.peak = counters.PeakWorkingSetSize;
-    CloseHandle(p);
   }
 }
 
@@ -217,8 +214,8 @@ int main() {
   GetDesktopWindow();
   const bool wantReady = !o.readyTexts.empty() || !o.readyIds.empty();
 
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  if (job == nullptr) {
+  win32::UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+  if (!job.Valid()) {
     std::fprintf(stderr, "no job object: error %lu\n", GetLastError());
     return 2;
   }
@@ -232,50 +229,50 @@ int main() {
     std::fprintf(stderr, "cannot start %s: error %lu\n", o.commandLine.c_str(), GetLastError());
     return 2;
   }
-  if (!AssignProcessToJobObject(job, info.hProcess)) {
+  const win32::UniqueHandle process(info.hProcess);
+  win32::UniqueHandle thread(info.hThread);
+  if (!AssignProcessToJobObject(job.Get(), process.Get())) {
     std::fprintf(stderr, "no job for the program (error %lu): the processes it starts are found by their parents\n",
                  GetLastError());
-    CloseHandle(job);
-    job = nullptr;
+    job.Reset();
   }
-  ResumeThread(info.hThread);
+  ResumeThread(thread.Get());
   // Ends the program and, in the job, everything it started.
   auto endAll = [&](UINT code) {
-    if (job != nullptr) TerminateJobObject(job, code);
-    else TerminateProcess(info.hProcess, code);
+    if (job.Valid()) TerminateJobObject(job.Get(), code);
+    else TerminateProcess(process.Get(), code);
   };
-  CloseHandle(info.hThread);
+  thread.Reset();
 
   std::map<DWORD, Seen> seen;
   seen[info.dwProcessId] = Seen{};
   std::optional<double> readyAt;
   bool timedOut = false;
   for (;;) {
-    Sample(job, seen);
+    Sample(job.Get(), seen);
     if (wantReady && !readyAt && Ready(o, seen)) {
       readyAt = Now() - start;
       if (o.endAtReady) {
-        Sample(job, seen);
+        Sample(job.Get(), seen);
         endAll(0);
       }
     }
     bool leftRunning = false;
-    if (WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0 && !OthersRunning(job, seen, o, &leftRunning)) {
+    if (WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0 && !OthersRunning(job.Get(), seen, o, &leftRunning)) {
       if (leftRunning) endAll(0);
       break;
     }
     if (Now() - start > o.timeoutSeconds) {
       timedOut = true;
       endAll(124);
-      WaitForSingleObject(info.hProcess, 5000);
+      WaitForSingleObject(process.Get(), 5000);
       break;
     }
-    WaitForSingleObject(info.hProcess, kPollMs);
+    WaitForSingleObject(process.Get(), kPollMs);
   }
   const double wall = Now() - start;
   DWORD code = 0;
-  GetExitCodeProcess(info.hProcess, &code);
-  CloseHandle(info.hProcess);
+  GetExitCodeProcess(process.Get(), &code);
 
   // The console host that the platform starts for a console program is not the program's.
   const Seen* largest = nullptr;
@@ -297,6 +294,5 @@ int main() {
   for (const auto& [pid, s] : seen)
     std::printf("process=%s:%llu\n", s.name.c_str(), static_cast<unsigned long long>(s.peak / 1024));
   std::fflush(stdout);
-  if (job != nullptr) CloseHandle(job);
   return timedOut ? 124 : 0;
 }

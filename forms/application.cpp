@@ -43,9 +43,7 @@ void Application::Initialize() {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&icc);
 
-  HDC screen = GetDC(nullptr);
-  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
+  dpi_ = GetDeviceCaps(win32::WindowDc(nullptr).Get().dc, LOGPIXELSY);
   if (dpi_ <= 0) dpi_ = 96;
 
   WNDCLASSEXW wc{};

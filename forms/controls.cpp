@@ -100,13 +100,11 @@ void Label::ApplyDpi() {
 void Label::FitToText() {
   if (!autoSize_) return;
   std::wstring text = Wide(Text());
-  HDC dc = GetDC(hwnd_);
-  HFONT font = reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0));
-  HGDIOBJ old = SelectObject(dc, font);
   RECT r{0, 0, 0, 0};
-  DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &r, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd_, dc);
+  {
+    win32::UniqueWindowDc dc = win32::WindowDc(hwnd_, reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
+    DrawTextW(dc.Get().dc, text.empty() ? L" " : text.c_str(), -1, &r, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+  }
   SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -253,17 +251,12 @@ Picture::Picture(Container& parent, const Bounds& bounds, int iconId, int iconSi
   LoadIcon();
 }
 
-Picture::~Picture() {
-  if (icon_) DestroyIcon(icon_);
-}
-
 void Picture::LoadIcon() {
   int size = form_.Scale(iconSize_);
   HICON icon = static_cast<HICON>(
       LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId_), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
   SendMessageW(hwnd_, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-  if (icon_) DestroyIcon(icon_);
-  icon_ = icon;
+  icon_.Reset(icon);
   // Setting the icon sizes the control to it; the layout's size holds.
   SetWindowPos(hwnd_, nullptr, 0, 0, form_.Scale(bounds_.width), form_.Scale(bounds_.height),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

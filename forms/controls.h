@@ -150,7 +150,6 @@ class ProgressBar : public Control {
 class Picture : public Control {
  public:
   Picture(Container& parent, const Bounds& bounds, int iconId, int iconSize);
-  ~Picture() override;
   void ApplyDpi() override;
   HBRUSH ColorFor(HDC dc, UINT msg) override;
 
@@ -159,7 +158,7 @@ class Picture : public Control {
   void LoadIcon();
   int iconId_;
   int iconSize_;
-  HICON icon_ = nullptr;
+  win32::UniqueIcon icon_;
 };
 
 }  // namespace forms

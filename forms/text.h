@@ -5,12 +5,13 @@
 #include <windows.h>
 
 #include <string>
-#include <string_view>
+
+#include "win32/edge.h"
 
 namespace forms {
 
-std::wstring Wide(std::string_view utf8);
-std::string Narrow(std::wstring_view wide);
+using win32::Narrow;
+using win32::Wide;
 
 // The text of a window or control.
 std::string WindowTextOf(HWND hwnd);

@@ -54,29 +54,11 @@ const LzLibrary& Lz() {
 // The LZ functions take the system's file handles in their 32-bit form.
 INT LzHandle(HANDLE h) { return static_cast<INT>(reinterpret_cast<INT_PTR>(h)); }
 
-// One file handle, closed once.
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { Close(); }
-  HANDLE Get() const { return h_; }
-  bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
-  void Close() { Reset(INVALID_HANDLE_VALUE); }
-  void Reset(HANDLE h) {
-    if (Valid()) CloseHandle(h_);
-    h_ = h;
-  }
-
- private:
-  HANDLE h_;
-};
-
 // The stored last character of a compressed file's name, from its header.
 std::string NameFromHeader(std::string_view source) {
   std::string name = FileNamePart(source);
-  FileHandle h(CreateFileW(Wide(source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  win32::UniqueFile h(
+      CreateFileW(Wide(source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!h.Valid()) return name;
   char header[kLzHeaderSize] = {};
   DWORD read = 0;
@@ -217,7 +199,7 @@ class NewFile {
   }
 
  private:
-  FileHandle file_;
+  win32::UniqueFile file_;
   std::string path_;
   bool keep_ = false;
   bool inPlace_ = false;
@@ -258,14 +240,12 @@ CopyResult ExpandBytes(HANDLE in, HANDLE out) {
   auto parsed = ParseLzHeader(std::string_view(header, read));
   SetFilePointer(in, 0, nullptr, FILE_BEGIN);
   // LZClose closes the handle that LZInit was given: the LZ functions get a copy of ours.
-  HANDLE copy = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), in, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+  win32::UniqueHandle copy;
+  if (!DuplicateHandle(GetCurrentProcess(), in, GetCurrentProcess(), copy.Put(), 0, FALSE, DUPLICATE_SAME_ACCESS))
     return Failure(GetLastError());
-  INT lz = Lz().init(LzHandle(copy));
-  if (lz < 0) {
-    CloseHandle(copy);
-    return Failure(kNotExpanded);
-  }
+  INT lz = Lz().init(LzHandle(copy.Get()));
+  if (lz < 0) return Failure(kNotExpanded);
+  copy.Release();  // the LZ functions' own now
   SetLastError(0);
   LONG copied = Lz().copy(lz, LzHandle(out));
   DWORD error = GetLastError();
@@ -313,8 +293,8 @@ bool ExpandedNameOf(std::string_view source, std::string& name) {
 CopyResult ExpandCopy(std::string_view source, std::string_view destination, CopyKind kind, WhenInUse whenInUse) {
   const std::string dest(destination);
   if (kind == CopyKind::Expand && !Lz().Ready()) return Failure(kNotExpanded);
-  FileHandle in(CreateFileW(Wide(source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  win32::UniqueFile in(CreateFileW(Wide(source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!in.Valid()) return Failure(GetLastError());
   BY_HANDLE_FILE_INFORMATION from{};
   if (!GetFileInformationByHandle(in.Get(), &from)) return Failure(GetLastError());

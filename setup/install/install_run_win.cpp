@@ -12,6 +12,7 @@
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
 #include "setup/system/files_win.h"
+#include "win32/edge.h"
 
 namespace tol {
 namespace {
@@ -21,9 +22,7 @@ using namespace run_texts;
 // The size of a file as a directory search reports it; false when it is not found.
 bool FileSize(const std::string& path, std::int64_t& size) {
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(Wide(path).c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  FindClose(find);
+  if (!win32::UniqueFind(FindFirstFileW(Wide(path).c_str(), &data)).Valid()) return false;
   size = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   return true;
 }
@@ -117,17 +116,16 @@ void InstallRun::CollectFiles(const ProfileSnapshot& script) {
 void InstallRun::CollectFolderTrees(const ProfileSnapshot& script) {
   auto list = [](const std::string& folder, std::vector<FolderEntry>& entries) {
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileExW(Wide(folder + "*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                   FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) return false;
+    const win32::UniqueFind find(FindFirstFileExW(Wide(folder + "*").c_str(), FindExInfoBasic, &data,
+                                                  FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find.Valid()) return false;
     do {
       std::string name = Narrow(data.cFileName);
       if (name == "." || name == "..") continue;
       const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
       entries.push_back({std::move(name), folder,
                          folder ? 0 : (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow});
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.Get(), &data));
     return true;
   };
   trees_ = tol::CollectFolderTrees(script, g_.SourceFolder, list);

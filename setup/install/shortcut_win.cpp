@@ -4,7 +4,6 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include <utility>
 #include <vector>
 
 #include "setup/run/globals.h"
@@ -13,41 +12,6 @@
 
 namespace tol {
 namespace {
-
-// A COM reference, released once.
-template <class T>
-class ComRef {
- public:
-  ComRef() = default;
-  ~ComRef() {
-    if (p_) p_->Release();
-  }
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-  T** Put() { return &p_; }
-  T* operator->() const { return p_; }
-  T* Get() const { return p_; }
-
- private:
-  T* p_ = nullptr;
-};
-
-// An item list of the shell, freed with the shell's allocator.
-class ItemList {
- public:
-  explicit ItemList(IMalloc* allocator) : allocator_(allocator) {}
-  ~ItemList() {
-    if (list_) allocator_->Free(list_);
-  }
-  ItemList(const ItemList&) = delete;
-  ItemList& operator=(const ItemList&) = delete;
-  PIDLIST_ABSOLUTE* Put() { return &list_; }
-  PIDLIST_ABSOLUTE Get() const { return list_; }
-
- private:
-  IMalloc* allocator_;
-  PIDLIST_ABSOLUTE list_ = nullptr;
-};
 
 std::string FolderPath(PIDLIST_ABSOLUTE list) {
   for (DWORD size = MAX_PATH + 1; size <= 32768; size *= 4) {
@@ -65,18 +29,17 @@ std::string FolderPartWithSlash(std::string_view path) {
 }  // namespace
 
 std::string CreateShortcut(std::string_view Target, std::string_view LinkName, int FolderId) {
-  ComRef<IUnknown> object;
+  win32::ComPtr<IUnknown> object;
   HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
                                 reinterpret_cast<void**>(object.Put()));
   if (FAILED(hr)) throw RunError(std::string(LinkName), static_cast<unsigned long>(hr));
-  ComRef<IShellLinkW> link;
-  ComRef<IPersistFile> file;
+  win32::ComPtr<IShellLinkW> link;
+  win32::ComPtr<IPersistFile> file;
   if (FAILED(hr = object->QueryInterface(IID_IShellLinkW, reinterpret_cast<void**>(link.Put()))) ||
       FAILED(hr = object->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put()))))
     throw RunError(std::string(LinkName), static_cast<unsigned long>(hr));
-  ComRef<IMalloc> allocator;
-  if (FAILED(SHGetMalloc(allocator.Put()))) return {};
-  ItemList folder(allocator.Get());
+  // The shell's allocator is COM's task allocator.
+  win32::CoMemory<PIDLIST_ABSOLUTE> folder;
   if (FAILED(SHGetSpecialFolderLocation(nullptr, FolderId, folder.Put()))) return {};
   std::string folderPath = FolderPath(folder.Get());
   if (folderPath.empty()) return {};

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "setup/run/run_log.h"
+#include "win32/edge.h"
 
 namespace tol {
 
@@ -14,15 +15,14 @@ class LogFile : public LogSink {
   LogFile() = default;
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
-  ~LogFile() override;
   // Creates (or empties) the file; false, with the system's error code kept, when it cannot.
   bool Open(std::string_view path);
   unsigned long OpenError() const { return openError_; }
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_.Valid(); }
   void Append(std::string_view line) override;
 
  private:
-  void* file_ = nullptr;
+  win32::UniqueFile file_;
   unsigned long openError_ = 0;
 };
 

@@ -1,34 +1,12 @@
 #include <windows.h>
 
 #include "setup/script/fileio.h"
-#include "setup/script/textcodec.h"
+#include "win32/edge.h"
 
 namespace tol {
 namespace {
 
-std::wstring WidePath(std::string_view utf8) {
-  std::u16string u = Utf8ToUtf16(utf8);
-  return std::wstring(u.begin(), u.end());
-}
-
-// Owns a file handle and closes it once.
-class File {
- public:
-  explicit File(HANDLE h) : h_(h) {}
-  ~File() { Close(); }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  bool Open() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return h_; }
-  bool Close() {
-    bool closed = !Open() || CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-    return closed;
-  }
-
- private:
-  HANDLE h_;
-};
+using win32::Wide;
 
 // A single ReadFile or WriteFile call moves less than 4 GB.
 constexpr DWORD kChunk = 1u << 30;
@@ -48,10 +26,10 @@ bool WriteAll(HANDLE h, std::string_view bytes) {
 bool ReadWholeFile(std::string_view path, std::string& bytes) {
   bytes.clear();
   // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS, so only files are read.
-  File file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  win32::UniqueFile file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER size;
-  if (!file.Open() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0) return false;
+  if (!file.Valid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0) return false;
   if (static_cast<unsigned long long>(size.QuadPart) > bytes.max_size()) return false;
   bytes.resize(static_cast<std::size_t>(size.QuadPart));
   std::size_t have = 0;
@@ -71,11 +49,11 @@ bool ReadWholeFile(std::string_view path, std::string& bytes) {
 }
 
 bool PathExists(std::string_view path) {
-  return GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool ReplaceFileContent(std::string_view path, std::string_view bytes) {
-  const std::wstring target = WidePath(path);
+  const std::wstring target = Wide(path);
   DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
@@ -87,15 +65,14 @@ bool ReplaceFileContent(std::string_view path, std::string_view bytes) {
   // rather than open a file that exists.
   std::wstring temp;
   ULONGLONG stamp = GetTickCount64();
-  HANDLE h = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+  win32::UniqueFile out;
+  for (int attempt = 0; attempt < 100 && !out.Valid(); ++attempt) {
     std::string number = std::to_string(stamp + attempt);
     temp = target + L".~" + std::wstring(number.begin(), number.end()) + L".tmp";
-    h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+    out.Reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out.Valid() && GetLastError() != ERROR_FILE_EXISTS) return false;
   }
-  File out(h);
-  if (!out.Open()) return false;
+  if (!out.Valid()) return false;
   bool written = WriteAll(out.Get(), bytes) && FlushFileBuffers(out.Get());
   written = out.Close() && written;
   if (written && MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

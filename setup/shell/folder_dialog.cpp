@@ -33,16 +33,15 @@ bool TFolderDialog::Execute() {
   info.ulFlags = FolderDialogFlags(Option);
   info.lpfn = Callback;
   info.lParam = CallbackParam;
-  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
-  if (!chosen) return false;
+  const win32::CoMemory<PIDLIST_ABSOLUTE> chosen(SHBrowseForFolderW(&info));
+  if (!chosen.Valid()) return false;
 
   // A path of any length: the long form of the lookup, with a growing buffer.
   std::wstring path;
   for (DWORD size = MAX_PATH + 1; size <= 32768 && path.empty(); size *= 4) {
     std::vector<wchar_t> buffer(size);
-    if (SHGetPathFromIDListEx(chosen, buffer.data(), size, GPFIDL_DEFAULT)) path = buffer.data();
+    if (SHGetPathFromIDListEx(chosen.Get(), buffer.data(), size, GPFIDL_DEFAULT)) path = buffer.data();
   }
-  CoTaskMemFree(chosen);
   FolderPath = tol::Narrow(path.empty() ? std::wstring(displayName) : path);
   CallbackParam = info.lParam;
   ImageIndex = info.iImage;

@@ -45,8 +45,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   // A second copy ends at once and leaves the running one alone: silently with the
   // window, with its own exit code when unattended.
-  tol::SingleInstanceGuard guard(texts::kInstanceMutex);
-  if (!guard.First()) {
+  const std::optional<win32::UniqueHandle> guard = tol::ClaimSingleInstance(texts::kInstanceMutex);
+  if (!guard) {
     if (!switches.unattended) return 0;
     tol::RunLog log;
     if (logFile.IsOpen()) log.Attach(&logFile);
@@ -54,7 +54,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return tol::kExitAlreadyRunning;
   }
 
-  tol::ComApartment com;
+  const win32::UniqueComInit com = tol::EnterComApartment();
   if (switches.unattended) {
     tol::MainGlobals globals;
     if (logFile.IsOpen()) globals.Log.Attach(&logFile);

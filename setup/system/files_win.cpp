@@ -4,8 +4,6 @@
 
 #include <vector>
 
-#include "setup/script/textcodec.h"
-
 namespace tol {
 namespace {
 
@@ -24,15 +22,6 @@ std::wstring GrowingBuffer(Fill fill) {
 }
 
 }  // namespace
-
-std::wstring Wide(std::string_view utf8) {
-  std::u16string u = Utf8ToUtf16(utf8);
-  return std::wstring(u.begin(), u.end());
-}
-
-std::string Narrow(std::wstring_view wide) {
-  return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
-}
 
 std::string ProcessCommandLine() { return Narrow(GetCommandLineW()); }
 
@@ -74,15 +63,13 @@ std::string SystemSystemFolder(RegistryView view) {
 }
 
 bool RunsAsSystemAccount() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  win32::UniqueHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Put())) return false;
   DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
   std::vector<BYTE> buffer(size);
-  bool system = size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
-                IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, WinLocalSystemSid);
-  CloseHandle(token);
-  return system;
+  return size > 0 && GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size) &&
+         IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, WinLocalSystemSid);
 }
 
 bool FileExists(std::string_view path) {
@@ -94,11 +81,10 @@ bool DeleteFileAt(std::string_view path) { return DeleteFileW(Wide(path).c_str()
 
 std::string SystemErrorText(unsigned long code) {
   if (code == 0) return "the cause is not known";
-  wchar_t* buffer = nullptr;
+  win32::LocalMemory<wchar_t*> buffer;
   DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
-  if (buffer) LocalFree(buffer);
+                           nullptr, code, 0, reinterpret_cast<wchar_t*>(buffer.Put()), 0, nullptr);
+  std::wstring text = n && buffer.Valid() ? std::wstring(buffer.Get(), n) : std::wstring();
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
   std::string number = std::to_string(code);
   if (text.empty()) return "error " + number;

@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "setup/script/registry_values.h"
+#include "win32/edge.h"
 
 namespace tol {
 
-std::wstring Wide(std::string_view utf8);
-std::string Narrow(std::wstring_view wide);
+using win32::Narrow;
+using win32::Wide;
 
 // The whole command line of the process.
 std::string ProcessCommandLine();

@@ -28,13 +28,11 @@ REGSAM ViewFlag(RegistryView view) { return view == RegistryView::Bits32 ? KEY_W
 
 bool WriteValue(RegistryView view, RegistryRoot root, std::string_view path, std::string_view name, DWORD type,
                 const void* data, DWORD size) {
-  HKEY key = nullptr;
+  win32::UniqueKey key;
   LONG result = RegCreateKeyExW(RootKey(root), Wide(path).c_str(), 0, nullptr, 0, KEY_SET_VALUE | ViewFlag(view), nullptr,
-                                &key, nullptr);
-  if (result == ERROR_SUCCESS) {
-    result = RegSetValueExW(key, Wide(name).c_str(), 0, type, static_cast<const BYTE*>(data), size);
-    RegCloseKey(key);
-  }
+                                key.Put(), nullptr);
+  if (result == ERROR_SUCCESS)
+    result = RegSetValueExW(key.Get(), Wide(name).c_str(), 0, type, static_cast<const BYTE*>(data), size);
   SetLastError(static_cast<DWORD>(result));
   return result == ERROR_SUCCESS;
 }
@@ -55,16 +53,17 @@ bool WriteRegistryInteger(RegistryView view, RegistryRoot root, std::string_view
 
 std::optional<std::string> ReadRegistryString(RegistryView view, RegistryRoot root, std::string_view path,
                                               std::string_view name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(RootKey(root), Wide(path).c_str(), 0, KEY_QUERY_VALUE | ViewFlag(view), &key) != ERROR_SUCCESS)
+  win32::UniqueKey key;
+  if (RegOpenKeyExW(RootKey(root), Wide(path).c_str(), 0, KEY_QUERY_VALUE | ViewFlag(view), key.Put()) != ERROR_SUCCESS)
     return std::nullopt;
   std::optional<std::string> text;
   const std::wstring valueName = Wide(name);
   DWORD type = 0, size = 0;
-  if (RegQueryValueExW(key, valueName.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
+  if (RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+      type == REG_SZ) {
     std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
     DWORD got = static_cast<DWORD>(data.size() * sizeof(wchar_t));
-    if (RegQueryValueExW(key, valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got) ==
+    if (RegQueryValueExW(key.Get(), valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got) ==
             ERROR_SUCCESS &&
         type == REG_SZ) {
       data.resize(got / sizeof(wchar_t));
@@ -72,17 +71,13 @@ std::optional<std::string> ReadRegistryString(RegistryView view, RegistryRoot ro
       text = Narrow(data);
     }
   }
-  RegCloseKey(key);
   return text;
 }
 
 bool DeleteRegistryValue(RegistryView view, RegistryRoot root, std::string_view path, std::string_view name) {
-  HKEY key = nullptr;
-  LONG result = RegOpenKeyExW(RootKey(root), Wide(path).c_str(), 0, KEY_SET_VALUE | ViewFlag(view), &key);
-  if (result == ERROR_SUCCESS) {
-    result = RegDeleteValueW(key, Wide(name).c_str());
-    RegCloseKey(key);
-  }
+  win32::UniqueKey key;
+  LONG result = RegOpenKeyExW(RootKey(root), Wide(path).c_str(), 0, KEY_SET_VALUE | ViewFlag(view), key.Put());
+  if (result == ERROR_SUCCESS) result = RegDeleteValueW(key.Get(), Wide(name).c_str());
   SetLastError(static_cast<DWORD>(result));
   return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
@@ -92,12 +87,13 @@ bool DeleteRegistryValue(RegistryView view, RegistryRoot root, std::string_view 
 bool DeleteRegistryTree(RegistryView view, RegistryRoot root, std::string_view path) {
   const std::wstring name = Wide(path);
   if (name.empty()) return false;  // never the root itself
-  HKEY key = nullptr;
-  LONG result = RegOpenKeyExW(RootKey(root), name.c_str(), 0,
-                              DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE | ViewFlag(view), &key);
+  win32::UniqueKey key;
+  LONG result =
+      RegOpenKeyExW(RootKey(root), name.c_str(), 0,
+                    DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE | ViewFlag(view), key.Put());
   if (result == ERROR_SUCCESS) {
-    result = RegDeleteTreeW(key, nullptr);
-    RegCloseKey(key);
+    result = RegDeleteTreeW(key.Get(), nullptr);
+    key.Reset();
     if (result == ERROR_SUCCESS) result = RegDeleteKeyExW(RootKey(root), name.c_str(), ViewFlag(view), 0);
   }
   SetLastError(static_cast<DWORD>(result));

@@ -1,7 +1,5 @@
 #include "setup/system/startup_win.h"
 
-#include <objbase.h>
-
 namespace tol {
 
 void RestrictLibrarySearch() {
@@ -15,30 +13,13 @@ void RestrictLibrarySearch() {
   SetDllDirectoryW(L"");
 }
 
-SingleInstanceGuard::SingleInstanceGuard(const wchar_t* name) {
-  HANDLE existing = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, name);
-  if (existing) {
-    CloseHandle(existing);
-    first_ = false;
-    return;
-  }
-  // A failure to create the mutex goes unreported: the program runs without the guard.
-  mutex_ = CreateMutexW(nullptr, FALSE, name);
+std::optional<win32::UniqueHandle> ClaimSingleInstance(const wchar_t* name) {
+  if (win32::UniqueHandle(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, name)).Valid()) return std::nullopt;
+  return win32::UniqueHandle(CreateMutexW(nullptr, FALSE, name));
 }
 
-SingleInstanceGuard::~SingleInstanceGuard() {
-  if (mutex_) {
-    ReleaseMutex(mutex_);
-    CloseHandle(mutex_);
-  }
-}
-
-ComApartment::ComApartment() {
-  initialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
-}
-
-ComApartment::~ComApartment() {
-  if (initialized_) CoUninitialize();
+win32::UniqueComInit EnterComApartment() {
+  return win32::InitializeCom(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 }
 
 }  // namespace tol

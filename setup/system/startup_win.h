@@ -4,38 +4,22 @@
 
 #include <windows.h>
 
+#include <optional>
+
+#include "win32/edge.h"
+
 namespace tol {
 
 // Restricts the search for libraries loaded later to the System32 folder, so that no
 // library lying next to the program (in a Downloads folder, say) is ever loaded.
 void RestrictLibrarySearch();
 
-// The named mutex that keeps a second copy of the program from running.
-class SingleInstanceGuard {
- public:
-  explicit SingleInstanceGuard(const wchar_t* name);
-  ~SingleInstanceGuard();
-  SingleInstanceGuard(const SingleInstanceGuard&) = delete;
-  SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
+// The named mutex that keeps a second copy of the program from running, held for as long
+// as the result lives; nullopt when another copy holds the name. A mutex that cannot be
+// made leaves the program to run without the guard.
+std::optional<win32::UniqueHandle> ClaimSingleInstance(const wchar_t* name);
 
-  // False when another copy holds the name.
-  bool First() const { return first_; }
-
- private:
-  HANDLE mutex_ = nullptr;
-  bool first_ = true;
-};
-
-// COM on the user-interface thread for the life of the program.
-class ComApartment {
- public:
-  ComApartment();
-  ~ComApartment();
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  bool initialized_ = false;
-};
+// COM on the user-interface thread for the life of the result.
+win32::UniqueComInit EnterComApartment();
 
 }  // namespace tol

@@ -166,15 +166,14 @@ bool UninstallRun::Schedule(const std::string& path) {
 bool UninstallRun::EmptyAfterRestart(const std::string& folder) {
   const std::string base = WithoutEdgeSlash(folder);
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(Wide(base + "\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return false;
+  const win32::UniqueFind find(FindFirstFileW(Wide(base + "\\*").c_str(), &data));
+  if (!find.Valid()) return false;
   bool empty = true;
   do {
     const std::string name = Narrow(data.cFileName);
     if (name == "." || name == "..") continue;
     if (std::find(scheduled_.begin(), scheduled_.end(), Upper(base + "\\" + name)) == scheduled_.end()) empty = false;
-  } while (empty && FindNextFileW(find, &data));
-  FindClose(find);
+  } while (empty && FindNextFileW(find.Get(), &data));
   return empty;
 }
 

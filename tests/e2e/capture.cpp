@@ -2,32 +2,8 @@
 #include "e2e/driver.h"
 #include "e2e/png.h"
 
-#include <utility>
-
 namespace e2e {
 namespace {
-
-// Owns one GDI object of type T; null is its empty value. Move-only, frees once.
-template <typename T, auto Free>
-class Gdi {
- public:
-  explicit Gdi(T value) : value_(value) {}
-  Gdi(Gdi&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
-  Gdi& operator=(Gdi&&) = delete;
-  Gdi(const Gdi&) = delete;
-  Gdi& operator=(const Gdi&) = delete;
-  ~Gdi() {
-    if (value_ != nullptr) Free(value_);
-  }
-  T Get() const { return value_; }
-
- private:
-  T value_;
-};
-
-using ScreenDc = Gdi<HDC, [](HDC dc) { ReleaseDC(nullptr, dc); }>;
-using MemoryDc = Gdi<HDC, [](HDC dc) { DeleteDC(dc); }>;
-using Bitmap = Gdi<HBITMAP, [](HBITMAP b) { DeleteObject(b); }>;
 
 // Puts an object into a device context for the lifetime of the selection.
 class Selection {
@@ -57,10 +33,10 @@ bool Grab(HWND window, const RECT& area, HDC dc) {
   const RECT screenRect = VirtualScreen();
   RECT shown{};
   if (IntersectRect(&shown, &area, &screenRect)) {
-    ScreenDc screen(GetDC(nullptr));
-    if (screen.Get() != nullptr &&
+    const win32::UniqueWindowDc screen = win32::WindowDc(nullptr);
+    if (screen.Valid() &&
         BitBlt(dc, shown.left - area.left, shown.top - area.top, shown.right - shown.left, shown.bottom - shown.top,
-               screen.Get(), shown.left, shown.top, SRCCOPY | CAPTUREBLT)) {
+               screen.Get().dc, shown.left, shown.top, SRCCOPY | CAPTUREBLT)) {
       return true;
     }
   }
@@ -79,8 +55,8 @@ std::optional<Image> Capture(HWND window) {
   Image image{area.right - area.left, area.bottom - area.top, {}};
   if (image.width <= 0 || image.height <= 0) return std::nullopt;
 
-  ScreenDc screen(GetDC(nullptr));
-  MemoryDc memory(CreateCompatibleDC(screen.Get()));
+  const win32::UniqueWindowDc screen = win32::WindowDc(nullptr);
+  const win32::UniqueMemoryDc memory(CreateCompatibleDC(screen.Get().dc));
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = image.width;
@@ -89,7 +65,7 @@ std::optional<Image> Capture(HWND window) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  Bitmap bitmap(CreateDIBSection(memory.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const win32::UniqueGdi<HBITMAP> bitmap(CreateDIBSection(memory.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (memory.Get() == nullptr || bitmap.Get() == nullptr) return std::nullopt;
   {
     Selection selected(memory.Get(), bitmap.Get());
@@ -115,8 +91,8 @@ bool SaveScreenshotPng(HWND window, const std::string& pngPath) {
 COLORREF PixelAt(HWND window, int clientX, int clientY) {
   POINT p{clientX, clientY};
   if (!ClientToScreen(window, &p)) return CLR_INVALID;
-  ScreenDc screen(GetDC(nullptr));
-  return screen.Get() == nullptr ? CLR_INVALID : GetPixel(screen.Get(), p.x, p.y);
+  const win32::UniqueWindowDc screen = win32::WindowDc(nullptr);
+  return screen.Valid() ? GetPixel(screen.Get().dc, p.x, p.y) : CLR_INVALID;
 }
 
 }  // namespace e2e

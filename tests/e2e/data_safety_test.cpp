@@ -213,10 +213,10 @@ TEST(DataSafety, FilesInUseAreLeftForTheNextRestart) {
     product.medium.WriteText("A.TXT", "new");
     const std::string busy = product.target + "A.TXT";
     // Held open without sharing, as a running program holds its files.
-    HANDLE held = CreateFileW(Wide(busy).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    win32::UniqueFile held(CreateFileW(Wide(busy).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
     Ended e = atInstall ? product.Install() : product.Uninstall();
-    CloseHandle(held);
+    held.Reset();
     const bool scheduled = atInstall ? !toltest::PendingReplacementOf(busy).empty() : toltest::PendingRemoval(busy);
     if (atInstall) {
       toltest::CancelPendingReplacement(busy);

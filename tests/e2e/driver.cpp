@@ -13,21 +13,7 @@ namespace e2e {
 using toltest::Narrow;
 using toltest::Wide;
 
-// ---- handles and processes
-
-Handle& Handle::operator=(Handle&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    h_ = other.Release();
-  }
-  return *this;
-}
-
-HANDLE Handle::Release() { return std::exchange(h_, nullptr); }
-
-void Handle::Reset() {
-  if (h_ != nullptr) CloseHandle(std::exchange(h_, nullptr));
-}
+// ---- processes
 
 std::string QuoteArgument(const std::string& arg) {
   if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
@@ -71,8 +57,8 @@ Process Process::Launch(const std::string& exePath, const std::string& line, con
     throw std::runtime_error("cannot start " + line + ": error " + std::to_string(GetLastError()));
   }
   Process p;
-  p.process_ = Handle(info.hProcess);
-  p.thread_ = Handle(info.hThread);
+  p.process_.Reset(info.hProcess);
+  p.thread_.Reset(info.hThread);
   p.id_ = info.dwProcessId;
   return p;
 }

@@ -11,31 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "win32/edge.h"
+
 namespace e2e {
 
 // How often the waits below look again.
 inline constexpr int kPollMs = 50;
 // The bound for one message sent to another program's window.
 inline constexpr UINT kSendTimeoutMs = 5000;
-
-// Owns one kernel handle; null is its empty value. Move-only, closes once.
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE h) : h_(h) {}
-  Handle(Handle&& other) noexcept : h_(other.Release()) {}
-  Handle& operator=(Handle&& other) noexcept;
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() { Reset(); }
-
-  HANDLE Get() const { return h_; }
-  HANDLE Release();
-  void Reset();
-
- private:
-  HANDLE h_ = nullptr;
-};
 
 // A started program. The destructor ends a program that still runs, so that no test
 // leaves processes behind.
@@ -67,8 +50,8 @@ class Process {
  private:
   static Process Launch(const std::string& exePath, const std::string& line, const std::string& workDir);
 
-  Handle process_;
-  Handle thread_;
+  win32::UniqueHandle process_;
+  win32::UniqueHandle thread_;
   DWORD id_ = 0;
 };
 

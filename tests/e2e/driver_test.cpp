@@ -40,36 +40,19 @@ std::string FixturePath() {
 
 // ---- the system's PNG decoder
 
-template <typename T>
-class Com {
- public:
-  Com() = default;
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  ~Com() {
-    if (p_ != nullptr) p_->Release();
-  }
-  T** Out() { return &p_; }
-  T* operator->() const { return p_; }
-  T* Get() const { return p_; }
-
- private:
-  T* p_ = nullptr;
-};
-
 // The image as Windows reads the file, or nullopt when it refuses the file.
 std::optional<e2e::Image> DecodePng(const std::string& path) {
-  Com<IWICImagingFactory> factory;
-  Com<IWICBitmapDecoder> decoder;
-  Com<IWICBitmapFrameDecode> frame;
-  Com<IWICFormatConverter> converted;
+  win32::ComPtr<IWICImagingFactory> factory;
+  win32::ComPtr<IWICBitmapDecoder> decoder;
+  win32::ComPtr<IWICBitmapFrameDecode> frame;
+  win32::ComPtr<IWICFormatConverter> converted;
   e2e::Image image;
   UINT width = 0, height = 0;
-  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(factory.Out()))) ||
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(factory.Put()))) ||
       FAILED(factory->CreateDecoderFromFilename(Wide(path).c_str(), nullptr, GENERIC_READ,
-                                                WICDecodeMetadataCacheOnDemand, decoder.Out())) ||
-      FAILED(decoder->GetFrame(0, frame.Out())) ||
-      FAILED(factory->CreateFormatConverter(converted.Out())) ||
+                                                WICDecodeMetadataCacheOnDemand, decoder.Put())) ||
+      FAILED(decoder->GetFrame(0, frame.Put())) ||
+      FAILED(factory->CreateFormatConverter(converted.Put())) ||
       FAILED(converted->Initialize(frame.Get(), GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
                                    WICBitmapPaletteTypeCustom)) ||
       FAILED(converted->GetSize(&width, &height))) {
@@ -85,20 +68,6 @@ std::optional<e2e::Image> DecodePng(const std::string& path) {
   return image;
 }
 
-// COM for the decoder, on this thread, for the lifetime of the object.
-class ComApartment {
- public:
-  ComApartment() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-  ~ComApartment() {
-    if (ok_) CoUninitialize();
-  }
-
- private:
-  bool ok_;
-};
-
 class WritePngTest : public ::testing::Test {
  protected:
 
@@ -109,7 +78,8 @@ class WritePngTest : public ::testing::Test {
     return image;
   }
 
-  ComApartment com_;
+  // COM for the decoder, on this thread.
+  win32::UniqueComInit com_ = win32::InitializeCom(COINIT_APARTMENTTHREADED);
   toltest::ScratchFolder dir_;
 };
 
@@ -250,7 +220,7 @@ TEST_F(DriverTest, ProcessesEndWhenKilledOrForgotten) {
     EXPECT_FALSE(first.Running());
     EXPECT_TRUE(second.Running());
   }
-  e2e::Handle left(OpenProcess(SYNCHRONIZE, FALSE, pid));
+  const win32::UniqueHandle left(OpenProcess(SYNCHRONIZE, FALSE, pid));
   EXPECT_TRUE(left.Get() == nullptr || WaitForSingleObject(left.Get(), 0) == WAIT_OBJECT_0);
 }
 
@@ -334,7 +304,7 @@ TEST_F(DriverTest, ScreenshotsShowTheWindow) {
     const std::size_t at = (std::size_t(y) * image.width + x) * 3;
     return RGB(image.rgb[at], image.rgb[at + 1], image.rgb[at + 2]);
   };
-  ComApartment com;
+  const win32::UniqueComInit com = win32::InitializeCom(COINIT_APARTMENTTHREADED);
   toltest::ScratchFolder dir;
   const std::string windowPng = dir.File("\xE7\x94\xBB\xE9\x9D\xA2 window.png");  // 画面 window.png
   ASSERT_TRUE(e2e::SaveScreenshotPng(window_, windowPng));

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "win32/edge.h"
+
 namespace {
 
 constexpr int kOk = IDOK;
@@ -17,13 +19,12 @@ constexpr COLORREF kBackground = RGB(0, 0, 128);
 
 std::wstring Caption() {
   int count = 0;
-  LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+  const win32::LocalMemory<LPWSTR*> args(CommandLineToArgvW(GetCommandLineW(), &count));
   std::wstring caption;
-  for (int i = 1; args != nullptr && i < count; ++i) {
+  for (int i = 1; args.Valid() && i < count; ++i) {
     if (i > 1) caption += L'|';
-    caption += args[i];
+    caption += args.Get()[i];
   }
-  LocalFree(args);
   return caption;
 }
 

@@ -28,10 +28,7 @@ void SaveScreenshot(HWND window, const std::string& name) {
 }
 
 int Scaled(int pixels) {
-  HDC screen = GetDC(nullptr);
-  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return MulDiv(pixels, dpi, 96);
+  return MulDiv(pixels, GetDeviceCaps(win32::WindowDc(nullptr).Get().dc, LOGPIXELSY), 96);
 }
 
 LONG StyleOf(HWND window) { return GetWindowLongW(window, GWL_STYLE); }

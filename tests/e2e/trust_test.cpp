@@ -38,19 +38,18 @@ struct EntryKey {
 // The entry key, in either view, whose InstallLocation is the folder.
 EntryKey EntryKeyOf(const std::string& target) {
   for (REGSAM view : runs::kViews) {
-    HKEY uninstall = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(runs::kUninstallKey).c_str(), 0, KEY_READ | view, &uninstall) !=
+    win32::UniqueKey uninstall;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(runs::kUninstallKey).c_str(), 0, KEY_READ | view, uninstall.Put()) !=
         ERROR_SUCCESS)
       continue;
     std::string found;
     for (DWORD i = 0; found.empty(); ++i) {
       wchar_t name[256];
       DWORD length = 256;
-      if (RegEnumKeyExW(uninstall, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      if (RegEnumKeyExW(uninstall.Get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
       std::string path = runs::kUninstallKey + "\\" + toltest::Narrow(name);
       if (RegString(HKEY_LOCAL_MACHINE, path, "InstallLocation", view) == target) found = path;
     }
-    RegCloseKey(uninstall);
     if (!found.empty()) return {found, view};
   }
   return {};
@@ -84,14 +83,13 @@ void ForgetEntries(const std::string& target, const std::string& other) {
   for (REGSAM view : runs::kViews) {
     toltest::DeleteTree(HKEY_LOCAL_MACHINE, other, view);
     if (RegString(HKEY_LOCAL_MACHINE, runs::kUninstallKey, "InstallLocation", view) != target) continue;
-    HKEY k = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(runs::kUninstallKey).c_str(), 0, KEY_SET_VALUE | view, &k) !=
+    win32::UniqueKey k;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(runs::kUninstallKey).c_str(), 0, KEY_SET_VALUE | view, k.Put()) !=
         ERROR_SUCCESS)
       continue;
     for (const wchar_t* v : {L"DisplayName", L"UninstallString", L"QuietUninstallString", L"InstallLocation",
                              L"DisplayIcon", L"NoModify", L"NoRepair", L"RecordSha256"})
-      RegDeleteValueW(k, v);
-    RegCloseKey(k);
+      RegDeleteValueW(k.Get(), v);
   }
 }
 

@@ -414,13 +414,14 @@ struct GroupEntry {
 
 std::vector<IconImage> ProgramIcon(const std::string& exe) {
   std::vector<IconImage> images;
-  HMODULE module = LoadLibraryExW(Wide(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  if (!module) return images;
+  const win32::UniqueModule module(
+      LoadLibraryExW(Wide(exe).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+  if (!module.Valid()) return images;
   auto data = [&](LPCWSTR type, WORD id, DWORD* size) -> const BYTE* {
-    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), type);
+    HRSRC found = FindResourceW(module.Get(), MAKEINTRESOURCEW(id), type);
     if (!found) return nullptr;
-    *size = SizeofResource(module, found);
-    return static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+    *size = SizeofResource(module.Get(), found);
+    return static_cast<const BYTE*>(LockResource(LoadResource(module.Get(), found)));
   };
   DWORD size = 0;
   if (const BYTE* group = data(RT_GROUP_ICON, 1, &size); group && size >= 6) {
@@ -435,7 +436,6 @@ std::vector<IconImage> ProgramIcon(const std::string& exe) {
       images.push_back({e.width ? e.width : 256, e.bitCount, png});
     }
   }
-  FreeLibrary(module);
   return images;
 }
 
@@ -450,22 +450,21 @@ TEST(WindowAccess, ProgramsCarryTheIconInEverySize) {
     }
     EXPECT_EQ(sizes, (std::set<int>{16, 24, 32, 48, 256}));
     // The system makes an icon of each size from its PNG image.
-    HMODULE module = LoadLibraryExW(toltest::Wide(scenario::PathFromEnvironment(program)).c_str(), nullptr,
-                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    ASSERT_NE(module, nullptr);
+    const std::wstring exe = toltest::Wide(scenario::PathFromEnvironment(program));
+    const win32::UniqueModule module(
+        LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    ASSERT_NE(module.Get(), nullptr);
     for (int size : sizes) {
-      HICON icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
+      const win32::UniqueIcon icon(
+          static_cast<HICON>(LoadImageW(module.Get(), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0)));
       ICONINFO info{};
       BITMAP bitmap{};
-      ASSERT_NE(icon, nullptr) << size;
-      ASSERT_TRUE(GetIconInfo(icon, &info)) << size;
+      ASSERT_NE(icon.Get(), nullptr) << size;
+      ASSERT_TRUE(GetIconInfo(icon.Get(), &info)) << size;
+      const win32::UniqueGdi<HBITMAP> color(info.hbmColor), mask(info.hbmMask);
       GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
       EXPECT_EQ(bitmap.bmWidth, size);
-      if (info.hbmColor) DeleteObject(info.hbmColor);
-      if (info.hbmMask) DeleteObject(info.hbmMask);
-      DestroyIcon(icon);
     }
-    FreeLibrary(module);
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "win32/edge.h"
+
 namespace {
 
 TEST(Display, WindowsAndControlsKeepJapaneseText) {
@@ -20,9 +22,7 @@ TEST(Display, WindowsAndControlsKeepJapaneseText) {
   EXPECT_STREQ(text, caption);
   GetWindowTextW(button, text, 32);
   EXPECT_STREQ(text, L"\x7D42\x4E86");
-  HDC dc = GetDC(frame);
-  EXPECT_GT(GetDeviceCaps(dc, LOGPIXELSY), 0);
-  ReleaseDC(frame, dc);
+  EXPECT_GT(GetDeviceCaps(win32::WindowDc(frame).Get().dc, LOGPIXELSY), 0);
   DestroyWindow(frame);
 }
 

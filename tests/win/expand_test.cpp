@@ -46,11 +46,11 @@ ULONGLONG LastWrite(const std::string& path) {
 }
 
 void SetLastWrite(const std::string& path, ULONGLONG time) {
-  HANDLE h = CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  const win32::UniqueFile h(
+      CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_NE(h.Get(), INVALID_HANDLE_VALUE);
   FILETIME t{static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
-  SetFileTime(h, nullptr, nullptr, &t);
-  CloseHandle(h);
+  SetFileTime(h.Get(), nullptr, nullptr, &t);
 }
 
 ULONGLONG Now() {
@@ -127,8 +127,8 @@ TEST(Expand, FailuresLeaveTheDestinationAsItWas) {
   const std::string compressed = ReadBytes(Fixture("README.TX_"));
   const std::string cut = medium.Write("CUT.TX_", compressed.substr(0, compressed.size() / 2));
   const std::string locked = medium.Write("LOCKED.TX_", compressed);
-  HANDLE lock = CreateFileW(Wide(locked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  const win32::UniqueFile lock(CreateFileW(Wide(locked).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_NE(lock.Get(), INVALID_HANDLE_VALUE);
   struct Case {
     const char* what;
     std::string source, destination;
@@ -158,7 +158,6 @@ TEST(Expand, FailuresLeaveTheDestinationAsItWas) {
   std::string name;
   EXPECT_FALSE(tol::ExpandedNameOf(locked, name));
   EXPECT_FALSE(tol::ExpandedNameOf(medium.File("MISSING.TX_"), name));
-  CloseHandle(lock);
 }
 
 TEST(Expand, DestinationInUse) {
@@ -166,8 +165,8 @@ TEST(Expand, DestinationInUse) {
   std::string source = medium.Write("NEW.DLL", "new content");
   std::string dest = target.Write("NEW.DLL", "old content");
   // A running program holds its file without sharing it.
-  HANDLE busy = CreateFileW(Wide(dest).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(busy, INVALID_HANDLE_VALUE);
+  win32::UniqueFile busy(CreateFileW(Wide(dest).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_NE(busy.Get(), INVALID_HANDLE_VALUE);
 
   tol::CopyResult r = tol::ExpandCopy(source, dest, CopyKind::Plain, WhenInUse::Report);
   EXPECT_TRUE(r.inUse);
@@ -176,7 +175,7 @@ TEST(Expand, DestinationInUse) {
   EXPECT_EQ(Listing(target), std::vector<std::string>{"NEW.DLL"}) << "the new file is removed";
 
   r = tol::ExpandCopy(source, dest, CopyKind::Plain, WhenInUse::Schedule);
-  CloseHandle(busy);
+  busy.Reset();
   EXPECT_TRUE(r.inUse && r.scheduled);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, 0u);

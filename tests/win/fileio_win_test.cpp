@@ -43,11 +43,11 @@ TEST(WinFiles, ReadOnlyAndLockedFilesAreLeftAlone) {
   EXPECT_EQ(toltest::ReadBytes(path), before);
   SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
 
-  HANDLE lock = CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  win32::UniqueFile lock(CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_NE(lock.Get(), INVALID_HANDLE_VALUE);
   EXPECT_FALSE(tol::WriteProfile("S", "A", "2", path));
   EXPECT_EQ(tol::ReadProfile("S", "A", "default", path), "default");  // unreadable reads as empty
-  CloseHandle(lock);
+  lock.Reset();
   EXPECT_EQ(toltest::ReadBytes(path), before);
   EXPECT_EQ(dir.EntryCount(), 1u);
 }
@@ -57,14 +57,14 @@ TEST(WinFiles, FileThatAnotherHandleWritesIsReadButNotReplaced) {
   const std::string before = "[S]\r\nA=1\r\n";
   std::string path = dir.Write("open.ini", before);
   // As a program that keeps its file open for writing and lets others read it.
-  HANDLE writer = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  win32::UniqueFile writer(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+  ASSERT_NE(writer.Get(), INVALID_HANDLE_VALUE);
   std::string bytes;
   EXPECT_TRUE(tol::ReadWholeFile(path, bytes));
   EXPECT_EQ(bytes, before);
   EXPECT_FALSE(tol::ReplaceFileContent(path, "new"));  // the rename over it is refused
-  CloseHandle(writer);
+  writer.Reset();
   EXPECT_EQ(toltest::ReadBytes(path), before);
   EXPECT_EQ(dir.EntryCount(), 1u);
 

@@ -251,13 +251,14 @@ TEST(InstallRun, FilesThatCannotBeWrittenAreLoggedAndTheRunGoesOn) {
   f.target.Write("RO.TXT", "kept");
   SetFileAttributesW(Wide(t + "RO.TXT").c_str(), FILE_ATTRIBUTE_READONLY);
   f.target.Write("LOCKED.TXT", "kept");
-  HANDLE lock = CreateFileW(Wide(t + "LOCKED.TXT").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  win32::UniqueFile lock(
+      CreateFileW(Wide(t + "LOCKED.TXT").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_NE(lock.Get(), INVALID_HANDLE_VALUE);
   ScriptedView view;
   view.answers = {IDCANCEL, IDNO};  // skip the file in use, no details
   tol::InstallRun run(f.globals, view, f.Choices());
   run.Run();
-  CloseHandle(lock);
+  lock.Reset();
   SetFileAttributesW(Wide(t + "RO.TXT").c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(run.FailureLog(), "<File> " + t + "RO.TXT\r\n<File> " + t + "LOCKED.TXT\r\n<File> " + t + "NODIR\\X.TXT\r\n");
   EXPECT_EQ(ReadBytes(t + "RO.TXT"), "kept");
@@ -279,16 +280,17 @@ TEST(InstallRun, AFileInUseIsReplacedOnRetryOnceFreed) {
   f.medium.Write("PROG.EXE", "new");
   const std::string t = f.target.File("");
   f.target.Write("PROG.EXE", "old");
-  HANDLE lock = CreateFileW(Wide(t + "PROG.EXE").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  win32::UniqueFile lock(
+      CreateFileW(Wide(t + "PROG.EXE").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_NE(lock.Get(), INVALID_HANDLE_VALUE);
   ScriptedView view;
   view.answers = {IDRETRY, IDRETRY};  // the first while it is still held
   view.onAsk = [&](const ScriptedView::Box&) {
-    if (view.boxes.size() == 2) CloseHandle(lock);
+    if (view.boxes.size() == 2) lock.Reset();
   };
   tol::InstallRun run(f.globals, view, f.Choices());
   run.Run();
-  if (view.boxes.size() < 2) CloseHandle(lock);
+  lock.Reset();
   EXPECT_EQ(view.Captions(), (std::vector<std::string>{"使用中のファイル", "使用中のファイル", "完了"}));
   EXPECT_EQ(run.FailureLog(), "");
   EXPECT_EQ(ReadBytes(t + "PROG.EXE"), "new");
@@ -538,15 +540,16 @@ TEST(InstallRun, UnattendedSchedulesAFileInUseForTheRestart) {
   f.medium.Write("FREE.TXT", "free");
   const std::string t = f.target.File("");
   f.target.Write("PROG.DLL", "old");
-  HANDLE lock = CreateFileW(Wide(t + "PROG.DLL").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  win32::UniqueFile lock(
+      CreateFileW(Wide(t + "PROG.DLL").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_NE(lock.Get(), INVALID_HANDLE_VALUE);
   f.globals.Unattended = true;
   LogLines log;
   f.globals.Log.Attach(&log);
   ScriptedView view;
   tol::InstallRun run(f.globals, view, f.Choices());
   run.Run();
-  CloseHandle(lock);
+  lock.Reset();
   const std::string waiting = toltest::PendingReplacementOf(t + "PROG.DLL");
   std::string waitingBytes = waiting.empty() ? std::string() : ReadBytes(waiting);
   toltest::CancelPendingReplacement(t + "PROG.DLL");
@@ -602,10 +605,9 @@ std::string Normalised(std::string record, const std::string& target) {
 
 void RemoveKey(HKEY root, const wchar_t* parent, const wchar_t* name) {
   for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
-    HKEY key;
-    if (RegOpenKeyExW(root, parent, 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS) continue;
-    RegDeleteTreeW(key, name);
-    RegCloseKey(key);
+    win32::UniqueKey key;
+    if (RegOpenKeyExW(root, parent, 0, KEY_ALL_ACCESS | view, key.Put()) != ERROR_SUCCESS) continue;
+    RegDeleteTreeW(key.Get(), name);
   }
 }
 

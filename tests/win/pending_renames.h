@@ -17,15 +17,15 @@ inline constexpr wchar_t kPendingRenames[] = L"PendingFileRenameOperations";
 // The value's strings in pairs of from and to ("\??\" paths; a to of "!" replaces).
 inline std::vector<std::wstring> PendingRenames() {
   std::vector<std::wstring> entries;
-  HKEY key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return entries;
+  win32::UniqueKey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS)
+    return entries;
   DWORD size = 0;
   std::wstring data;
-  if (RegQueryValueExW(key, kPendingRenames, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+  if (RegQueryValueExW(key.Get(), kPendingRenames, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
     data.resize(size / sizeof(wchar_t));
-    RegQueryValueExW(key, kPendingRenames, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size);
+    RegQueryValueExW(key.Get(), kPendingRenames, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size);
   }
-  RegCloseKey(key);
   // The to of a deletion is empty, so only the final extra null ends the list.
   if (data.size() >= 2 && data.back() == L'\0' && data[data.size() - 2] == L'\0') data.pop_back();
   for (std::size_t start = 0, end; start < data.size(); start = end + 1) {
@@ -49,16 +49,15 @@ inline std::string PendingReplacementOf(const std::string& destination) {
 // Writes the pairs to keep (each string ending with its NUL) as the whole value, or
 // removes the value when none is left.
 inline void KeepPendingRenames(std::wstring kept) {
-  HKEY key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  win32::UniqueKey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, key.Put()) != ERROR_SUCCESS) return;
   if (kept.empty()) {
-    RegDeleteValueW(key, kPendingRenames);
+    RegDeleteValueW(key.Get(), kPendingRenames);
   } else {
     kept += L'\0';
-    RegSetValueExW(key, kPendingRenames, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
+    RegSetValueExW(key.Get(), kPendingRenames, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
                    static_cast<DWORD>(kept.size() * sizeof(wchar_t)));
   }
-  RegCloseKey(key);
 }
 
 // Takes the pending replacement of destination away, and the file that waited for it.

@@ -61,12 +61,12 @@ struct Install {
 
 // Target and working folder of a link, read by the platform's own shell link object.
 std::pair<std::string, std::string> ReadLink(const std::string& linkPath) {
-  IShellLinkW* link = nullptr;
-  IPersistFile* file = nullptr;
+  win32::ComPtr<IShellLinkW> link;
+  win32::ComPtr<IPersistFile> file;
   std::pair<std::string, std::string> result;
   if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                 reinterpret_cast<void**>(&link))) &&
-      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+                                 reinterpret_cast<void**>(link.Put()))) &&
+      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put()))) &&
       SUCCEEDED(file->Load(Wide(linkPath).c_str(), STGM_READ))) {
     wchar_t buffer[MAX_PATH] = {};
     link->GetPath(buffer, MAX_PATH, nullptr, 0);
@@ -74,8 +74,6 @@ std::pair<std::string, std::string> ReadLink(const std::string& linkPath) {
     link->GetWorkingDirectory(buffer, MAX_PATH);
     result.second = toltest::Narrow(buffer);
   }
-  if (file) file->Release();
-  if (link) link->Release();
   return result;
 }
 
@@ -133,8 +131,9 @@ TEST(Registration, RegistryValuesByTheirTokens) {
   EXPECT_EQ(RegDword(HKEY_CURRENT_USER, key, "Hex"), 31u);
   EXPECT_EQ(RegString(HKEY_CURRENT_USER, key, "Str"), "テキスト");
   EXPECT_EQ(RegString(HKEY_CURRENT_USER, key, "Empty"), "");
-  HKEY skipped = nullptr;
-  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, Wide(key + "\\Skipped").c_str(), 0, KEY_READ, &skipped), ERROR_SUCCESS);
+  win32::UniqueKey skipped;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, Wide(key + "\\Skipped").c_str(), 0, KEY_READ, skipped.Put()),
+            ERROR_SUCCESS);
   RegDeleteTreeW(HKEY_CURRENT_USER, Wide(key).c_str());
   toltest::DeleteTree(HKEY_LOCAL_MACHINE, key, kView32);
 }
@@ -251,9 +250,10 @@ TEST(Registration, UninstallerCopiedOnlyWhenNewer) {
       ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
       t.QuadPart -= static_cast<long long>(c.installedAge) * 10000000LL;
       FILETIME when{t.LowPart, t.HighPart};
-      HANDLE h = CreateFileW(Wide(installed).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-      SetFileTime(h, nullptr, nullptr, &when);
-      CloseHandle(h);
+      win32::UniqueFile h(
+          CreateFileW(Wide(installed).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      SetFileTime(h.Get(), nullptr, nullptr, &when);
+      h.Reset();
       SetFileAttributesW(Wide(installed).c_str(), FILE_ATTRIBUTE_READONLY);
     }
     in.Run({});

@@ -6,14 +6,16 @@
 
 #include <string>
 
+#include "win32/edge.h"
+
 namespace toltest {
 
 // SHA-256 by the system's newer cryptography interface, apart from the one the program
 // uses; loaded from the system folder, as nothing outside the always-loaded set is imported.
 inline std::string Sha256Of(const std::string& bytes) {
-  HMODULE module = LoadLibraryExW(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!module) return "<no bcrypt>";
-  auto get = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(module, name)); };
+  const win32::UniqueModule module(LoadLibraryExW(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  if (!module.Valid()) return "<no bcrypt>";
+  auto get = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(module.Get(), name)); };
   auto open = reinterpret_cast<NTSTATUS(WINAPI*)(BCRYPT_ALG_HANDLE*, LPCWSTR, LPCWSTR, ULONG)>(get("BCryptOpenAlgorithmProvider"));
   auto create = reinterpret_cast<NTSTATUS(WINAPI*)(BCRYPT_ALG_HANDLE, BCRYPT_HASH_HANDLE*, PUCHAR, ULONG, PUCHAR, ULONG, ULONG)>(
       get("BCryptCreateHash"));
@@ -40,7 +42,6 @@ inline std::string Sha256Of(const std::string& bytes) {
     }
     close(algorithm, 0);
   }
-  FreeLibrary(module);
   return hex;
 }
 

@@ -199,8 +199,8 @@ TEST(UninstallRun, FilesInUseGoAtTheNextRestart) {
   target.Write("UNSETUP.INI", "record");
   const std::string record = "[SetupFolder]\nFolder=" + t + "\n[DeleteFolder]\nFolder1=" + t + "BIN\\\n[DeleteFile]\nFile1=" +
                              program + "\nFile2=" + t + "A.TXT\nFile3=" + t + "UNSETUP.INI\n";
-  HANDLE held = CreateFileW(Wide(program).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  win32::UniqueFile held(CreateFileW(Wide(program).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
   for (bool unattended : {false, true}) {
     SCOPED_TRACE(unattended ? "unattended" : "with the window");
     tol::MainGlobals g = RecordGlobals(temp, record);
@@ -226,7 +226,7 @@ TEST(UninstallRun, FilesInUseGoAtTheNextRestart) {
       EXPECT_NE(view.boxes[0].text.find("再起動するとアンセットアップが完了します"), std::string::npos) << view.boxes[0].text;
     }
   }
-  CloseHandle(held);
+  held.Reset();
   toltest::CancelPendingRemovals(t);  // nothing of ours for the next restart of the test system
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "setup/script/textcodec.h"
 #include "tools/check/output.h"
+#include "win32/edge.h"
 
 namespace check {
 namespace {
@@ -16,12 +16,12 @@ void Write(DWORD which, std::string_view utf8) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode)) {
-    std::u16string wide = tol::Utf8ToUtf16(utf8);
+    const std::wstring wide = win32::Wide(utf8);
     std::size_t done = 0;
     while (done < wide.size()) {
       DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
       DWORD written = 0;
-      if (!WriteConsoleW(handle, reinterpret_cast<const wchar_t*>(wide.data()) + done, chunk, &written, nullptr) ||
+      if (!WriteConsoleW(handle, wide.data() + done, chunk, &written, nullptr) ||
           written == 0)
         return;
       done += written;
