@@ -12,6 +12,7 @@
 #include "common/testfiles.h"
 #include "e2e/driver.h"
 #include "e2e/medium.h"
+#include "e2e/runs.h"
 #include "e2e/scenario.h"
 #include "win/system_probe.h"
 #include "win/wide.h"
@@ -54,19 +55,10 @@ Ended RunUnattended(const std::string& exe, const std::vector<std::string>& args
   return WaitWithoutWindows(p);
 }
 
-// The log's lines, without its byte-order mark and line ends.
+// The log's lines, without its byte-order mark and line ends; the log starts with the mark.
 std::vector<std::string> LogLines(const std::string& path) {
-  std::string bytes = toltest::ReadBytes(path);
-  EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF") << path;
-  std::vector<std::string> lines;
-  std::size_t pos = bytes.size() >= 3 ? 3 : bytes.size();
-  while (pos < bytes.size()) {
-    std::size_t end = bytes.find("\r\n", pos);
-    if (end == std::string::npos) end = bytes.size();
-    lines.push_back(bytes.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
+  EXPECT_EQ(toltest::ReadBytes(path).substr(0, 3), "\xEF\xBB\xBF") << path;
+  return runs::LogLines(path);
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
