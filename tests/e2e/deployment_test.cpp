@@ -15,6 +15,7 @@
 #include "e2e/scenario.h"
 #include "win/system_probe.h"
 #include "win/wide.h"
+#include "win32/edge.h"
 
 namespace {
 
@@ -117,12 +118,26 @@ TEST(Deployment, LinksForAllUsers) {
     EXPECT_TRUE(Exists(Special(place))) << place;
 }
 
+// The version resource functions, taken from the system's own folder at run time: the
+// test programs import only the DLLs that Windows always loads from there.
+struct VersionApi {
+  template <class F>
+  F Get(const char* name) const {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module.Get(), name)));
+  }
+  const win32::UniqueModule module{LoadLibraryExW(L"version.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)};
+  const decltype(&GetFileVersionInfoSizeW) infoSize = Get<decltype(&GetFileVersionInfoSizeW)>("GetFileVersionInfoSizeW");
+  const decltype(&GetFileVersionInfoW) info = Get<decltype(&GetFileVersionInfoW)>("GetFileVersionInfoW");
+  const decltype(&VerQueryValueW) query = Get<decltype(&VerQueryValueW)>("VerQueryValueW");
+  bool Ready() const { return infoSize && info && query; }
+};
+
 // A string of the version resource's Japanese (Unicode) block.
-std::string VersionString(const std::vector<BYTE>& info, const char* name) {
+std::string VersionString(const VersionApi& api, const std::vector<BYTE>& info, const char* name) {
   wchar_t* text = nullptr;
   UINT length = 0;
   const std::wstring path = L"\\StringFileInfo\\041104B0\\" + Wide(name);
-  if (!VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&text), &length) || !text) return "<none>";
+  if (!api.query(info.data(), path.c_str(), reinterpret_cast<void**>(&text), &length) || !text) return "<none>";
   return toltest::Narrow(text);
 }
 
@@ -131,6 +146,8 @@ TEST(Deployment, ProgramsCarryTheBuildsVersion) {
   const char* setting = std::getenv("TOL_VERSION");  // major.minor.build, as the build was given it
   const std::string version = setting ? setting : "";
   ASSERT_FALSE(version.empty());
+  const VersionApi api;
+  ASSERT_TRUE(api.Ready());
   const struct {
     const char* variable;
     const char* file;
@@ -139,23 +156,23 @@ TEST(Deployment, ProgramsCarryTheBuildsVersion) {
     SCOPED_TRACE(program.file);
     const std::wstring path = Wide(scenario::PathFromEnvironment(program.variable));
     DWORD ignored = 0;
-    std::vector<BYTE> info(GetFileVersionInfoSizeW(path.c_str(), &ignored));
+    std::vector<BYTE> info(api.infoSize(path.c_str(), &ignored));
     ASSERT_FALSE(info.empty());
-    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    ASSERT_TRUE(api.info(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
-    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    ASSERT_TRUE(api.query(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
     const std::string numbers = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
                                 std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
                                 std::to_string(HIWORD(fixed->dwFileVersionLS));
     EXPECT_EQ(numbers, version);
     EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
-    EXPECT_EQ(VersionString(info, "FileVersion"), version + ".0");
-    EXPECT_EQ(VersionString(info, "ProductVersion"), version);
-    EXPECT_EQ(VersionString(info, "OriginalFilename"), program.file);
-    EXPECT_EQ(VersionString(info, "ProductName"), "Tollik");
+    EXPECT_EQ(VersionString(api, info, "FileVersion"), version + ".0");
+    EXPECT_EQ(VersionString(api, info, "ProductVersion"), version);
+    EXPECT_EQ(VersionString(api, info, "OriginalFilename"), program.file);
+    EXPECT_EQ(VersionString(api, info, "ProductName"), "Tollik");
     for (const char* name : {"CompanyName", "FileDescription", "LegalCopyright"}) {
-      const std::string text = VersionString(info, name);
+      const std::string text = VersionString(api, info, name);
       EXPECT_NE(text, "<none>") << name;
       EXPECT_FALSE(text.empty()) << name;
     }
