@@ -238,12 +238,13 @@ void InstallRun::PutFile(const std::string& source, std::string dest, const std:
     dest = FolderPart(dest) + "\\" + MapString(named ? name : FileNamePart(source), kMapUpperCase);
   }
   view_.SetStatus(kCopying + dest);
+  const DWORD attributes = GetFileAttributesW(Wide(dest).c_str());
+  const bool there = attributes != INVALID_FILE_ATTRIBUTES;
   bool refuse = false;
-  if (!choices_.overwriteAll && named && FileExists(dest))
+  if (!choices_.overwriteAll && named && there && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
     refuse = view_.Ask(dest + kFileExists, kOverwriteCaption, MB_YESNO | MB_ICONQUESTION) == IDNO;
   // A read-only file is not written over, also where the file system would let it through.
-  DWORD attributes = GetFileAttributesW(Wide(dest).c_str());
-  bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+  const bool readOnly = there && (attributes & FILE_ATTRIBUTE_READONLY);
   CopyResult r;
   if (!named) {
     r.reason = "the compressed file could not be expanded";
