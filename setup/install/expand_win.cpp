@@ -9,6 +9,7 @@
 #include "setup/install/lzheader.h"
 #include "setup/run/globals.h"
 #include "setup/system/files_win.h"
+#include "setup/system/guard_win.h"
 
 namespace tol {
 namespace {
@@ -21,6 +22,7 @@ std::string Hex8(unsigned value) {
 }
 
 constexpr char kNotExpanded[] = "the compressed file could not be expanded";
+constexpr char kLinkInMedium[] = "the medium's file is reached through a link: not followed";
 
 // The LZ functions, from the system's own folder only.
 struct LzLibrary {
@@ -290,7 +292,8 @@ bool ExpandedNameOf(std::string_view source, std::string& name) {
   return true;
 }
 
-CopyResult ExpandCopy(std::string_view source, std::string_view destination, CopyKind kind, WhenInUse whenInUse) {
+CopyResult ExpandCopy(std::string_view source, std::string_view destination, CopyKind kind, WhenInUse whenInUse,
+                      SourceKind sourceKind) {
   const std::string dest(destination);
   if (kind == CopyKind::Expand && !Lz().Ready()) return Failure(kNotExpanded);
   win32::UniqueFile in(CreateFileW(Wide(source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -298,6 +301,10 @@ CopyResult ExpandCopy(std::string_view source, std::string_view destination, Cop
   if (!in.Valid()) return Failure(GetLastError());
   BY_HANDLE_FILE_INFORMATION from{};
   if (!GetFileInformationByHandle(in.Get(), &from)) return Failure(GetLastError());
+  if (sourceKind == SourceKind::Tree) {
+    if (PathGuard::FinalPathOf(in.Get()) != PathGuard::System().ExpectedFinalPath(std::string(source)))
+      return Failure(kLinkInMedium);
+  }
 
   // A copy keeps the source's time and attributes; an expanded file has the time of its
   // writing (LZCopy would give it the compressed file's). The new file is made with the
@@ -311,13 +318,15 @@ CopyResult ExpandCopy(std::string_view source, std::string_view destination, Cop
                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     if (from.dwFileAttributes & copied) attributes = from.dwFileAttributes & copied;
   }
-  const bool readOnly = kind == CopyKind::Plain && (from.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+  // The system's copy would carry the read-only mark over: such a file is copied by bytes.
+  const bool sourceReadOnly = kind == CopyKind::Plain && (from.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+  const bool readOnly = sourceReadOnly && sourceKind == SourceKind::Listed;
 
   // A destination that is not there yet is written in place: there is no old file to keep,
   // and thousands of files of a tree are spared a name of their own and a rename each.
   const bool absent = Absent(dest);
   NewFile file;
-  if (kind == CopyKind::Plain && !readOnly) {
+  if (kind == CopyKind::Plain && !sourceReadOnly) {
     in.Close();
     if (absent) {
       const DWORD error = CopyToAbsent(std::string(source), dest);
@@ -368,6 +377,7 @@ CopyResult ExpandCopy(std::string_view source, std::string_view destination, Cop
     } else {
       mark(file.Path());
       r.scheduled = true;
+      r.waiting = file.Path();
       r.error = 0;
     }
   }

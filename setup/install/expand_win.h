@@ -24,12 +24,20 @@ enum class WhenInUse {
   Schedule,  // the new file waits beside it and replaces it at the next restart
 };
 
+// Where the source file comes from.
+enum class SourceKind {
+  Listed,  // a file that the script names: read-only stays read-only
+  Tree,    // a file of a folder tree: installed without the medium's read-only mark, and
+           // only when it is reached without a link (a link in the medium is not copied)
+};
+
 struct CopyResult {
   bool ok = false;          // the destination holds the new content
   bool scheduled = false;   // the new content replaces the destination at the next restart
   bool inUse = false;       // another process held the destination
   unsigned long error = 0;  // the system's error code of a failure; 0 when it gave none
   std::string reason;       // what failed, when the system gave no code
+  std::string waiting;      // a scheduled replacement: the new file that waits beside it
   // The reason for the log: the system's text for the error, else the reason.
   std::string Why() const;
 };
@@ -37,6 +45,7 @@ struct CopyResult {
 // Writes the content of source to a new file in the destination's folder and puts it in
 // place of destination in one step. On a failure the destination is left exactly as it was
 // and the new file is removed; only a scheduled replacement keeps it, until the restart.
-CopyResult ExpandCopy(std::string_view source, std::string_view destination, CopyKind kind, WhenInUse whenInUse);
+CopyResult ExpandCopy(std::string_view source, std::string_view destination, CopyKind kind, WhenInUse whenInUse,
+                      SourceKind from = SourceKind::Listed);
 
 }  // namespace tol

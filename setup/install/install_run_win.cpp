@@ -12,6 +12,7 @@
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
 #include "setup/system/files_win.h"
+#include "setup/system/guard_win.h"
 #include "win32/edge.h"
 
 namespace tol {
@@ -44,7 +45,7 @@ void InstallRun::Run() {
   view_.SetStatus(kCheckingFolder);
   failures_.Clear();
   g_.Log.Step("target folder " + choices_.targetFolder);
-  if (!CheckTargetFolder()) {
+  if (!CheckTargetFolder() || !TargetReachedDirectly()) {
     view_.FinishAndClose();
     return;
   }
@@ -59,6 +60,8 @@ void InstallRun::Run() {
   g_.Log.Step("files");
   CopyFiles();
   view_.ShowProgressFrame(false);
+  heldHandle_.Close();
+  heldFolder_.clear();
   g_.Log.Step(g_.AllUsers ? "shortcuts, for all users" : "shortcuts");
   MakeShortcuts();
   g_.Log.Step("registry");
@@ -203,17 +206,66 @@ void InstallRun::CopyFolderTree(const FolderTree& tree) {
   }
 }
 
-// Makes and records one folder (one that is there already is recorded as well).
+// A target folder that passes a link, or is one, is not installed into: the product's
+// files would land elsewhere, and a later uninstall would delete there.
+bool InstallRun::TargetReachedDirectly() {
+  unsigned long error = 0;
+  const Reach reach = PathGuard::System().CheckFolder(choices_.targetFolder, &error);
+  if (reach == Reach::Direct) return true;
+  const std::string why = reach == Reach::Refused || reach == Reach::Missing ? SystemErrorText(error) : ReachText(reach);
+  g_.Log.Failed("folder", choices_.targetFolder, why);
+  if (!g_.Unattended) view_.Ask(choices_.targetFolder + kFolderNotMade, kFatalCaption, MB_OK | MB_ICONSTOP);
+  outcome_ = RunOutcome::FolderNotMade;
+  return false;
+}
+
+// Makes and records one folder (one that is there already is recorded as well). A link in
+// its place, or on the way to it, is never followed, and the folder is not recorded.
 void InstallRun::MakeFolder(const std::string& path) {
-  AddIfAbsent(lists_.DeleteFolderList, path);
   view_.SetStatus(kMakingFolder + path);
-  if (CreateDirectoryW(Wide(path).c_str(), nullptr)) {
-    g_.Log.Item("created", "folder", path);
-  } else if (DWORD error = GetLastError(); error == ERROR_ALREADY_EXISTS) {
-    g_.Log.Item("kept", "folder", path, "already there");
-  } else {
+  const bool made = CreateDirectoryW(Wide(path).c_str(), nullptr);
+  const DWORD error = made ? 0 : GetLastError();
+  if (!made && error != ERROR_ALREADY_EXISTS) {
+    AddIfAbsent(lists_.DeleteFolderList, path);  // made later, perhaps, as another's parent
     failures_.Fail(kTagFolder, "folder", path, SystemErrorText(error));
+    return;
   }
+  unsigned long checkError = 0;
+  const Reach reach = PathGuard::System().CheckFolder(path, &checkError);
+  if (reach != Reach::Direct) {
+    failures_.Fail(kTagFolder, "folder", path, reach == Reach::Refused ? SystemErrorText(checkError) : ReachText(reach));
+    return;
+  }
+  AddIfAbsent(lists_.DeleteFolderList, path);
+  if (made) {
+    g_.Log.Item("created", "folder", path);
+  } else {
+    g_.Log.Item("kept", "folder", path, "already there");
+  }
+}
+
+bool InstallRun::HoldFolder(const std::string& folder, std::string& why) {
+  const std::string upper = MapString(folder, kMapUpperCase);
+  if (heldHandle_.Valid() && upper == heldFolder_) return true;
+  heldHandle_.Close();
+  heldFolder_.clear();
+  // Listing access without sharing deletion: nobody can rename or delete the folder itself
+  // while it is held.
+  GuardedItem item = PathGuard::System().Open(folder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (item.reach == Reach::Direct && item.Folder()) {
+    heldHandle_ = std::move(item.handle);
+    heldFolder_ = upper;
+    return true;
+  }
+  if (item.reach == Reach::Direct) {
+    why = SystemErrorText(ERROR_DIRECTORY);
+  } else if (item.reach == Reach::Refused || item.reach == Reach::Missing) {
+    why = SystemErrorText(item.error);
+  } else {
+    why = std::string("the folder: ") + ReachText(item.reach);
+  }
+  return false;
 }
 
 void InstallRun::Advance(std::int64_t bytes, bool paced) {
@@ -238,6 +290,12 @@ void InstallRun::PutFile(const std::string& source, std::string dest, const std:
     dest = FolderPart(dest) + "\\" + MapString(named ? name : FileNamePart(source), kMapUpperCase);
   }
   view_.SetStatus(kCopying + dest);
+  std::string unreachable;
+  if (!HoldFolder(FolderPart(dest), unreachable)) {
+    Advance(treeSize.value_or(0), !treeSize);
+    failures_.Fail(kTagFile, "file", dest, unreachable);
+    return;
+  }
   const DWORD attributes = GetFileAttributesW(Wide(dest).c_str());
   const bool there = attributes != INVALID_FILE_ATTRIBUTES;
   bool refuse = false;
@@ -258,7 +316,7 @@ void InstallRun::PutFile(const std::string& source, std::string dest, const std:
     const CopyKind kind = compressed ? CopyKind::Expand : CopyKind::Plain;
     const WhenInUse whenInUse = g_.Unattended ? WhenInUse::Schedule : WhenInUse::Report;
     do {
-      r = ExpandCopy(source, dest, kind, whenInUse);
+      r = ExpandCopy(source, dest, kind, whenInUse, treeSize ? SourceKind::Tree : SourceKind::Listed);
     } while (r.inUse && !r.scheduled && !g_.Unattended &&
              view_.Ask(dest + kFileInUse, kInUseCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY);
   }
@@ -266,6 +324,8 @@ void InstallRun::PutFile(const std::string& source, std::string dest, const std:
   // was kept.
   if (r.ok || r.scheduled) {
     AddFileIfAbsent(lists_.DeleteFileList, dest, option);
+    // The new content that waits beside it for the restart goes with an uninstall before.
+    if (r.scheduled && !r.waiting.empty()) AddFileIfAbsent(lists_.DeleteFileList, r.waiting, "");
     std::int64_t n = 0;
     if (treeSize && r.ok && !compressed) {
       installedBytes_ += *treeSize;  // a plain copy has its source's size

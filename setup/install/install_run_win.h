@@ -13,6 +13,8 @@
 #include "setup/run/tables.h"
 #include "setup/script/profile.h"
 
+#include "win32/edge.h"
+
 namespace tol {
 
 class InstallRun {
@@ -41,6 +43,10 @@ class InstallRun {
   void CopyFolderTrees();
   void CopyFolderTree(const FolderTree& tree);
   void MakeFolder(const std::string& path);
+  // Whether files may be written into the folder: it is reached without a link on the way.
+  // The folder is held open, so that it cannot be renamed or swapped while files go in.
+  bool HoldFolder(const std::string& folder, std::string& why);
+  bool TargetReachedDirectly();
   // One file of the medium put in place, with the overwrite question, the read-only and
   // in-use rules and its failure line; recorded only when this run wrote it. A file of a
   // tree comes with its size from the listing and does not pause.
@@ -76,6 +82,8 @@ class InstallRun {
   bool restartNeeded_ = false;
   RunOutcome outcome_ = RunOutcome::NotStarted;
   std::string recordFile_;
+  std::string heldFolder_;  // upper case; the folder that heldHandle_ holds
+  win32::UniqueFile heldHandle_;
   // The entry of a merged record written in the other view: replaced by this run's entry.
   std::optional<RegistryView> earlierEntryView_;
   std::string earlierEntryKey_;

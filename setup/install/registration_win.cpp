@@ -109,29 +109,38 @@ void InstallRun::WriteRegistry() {
   }
 }
 
-// The uninstaller is this program's own file, never another file of the medium.
+// The uninstaller is this program's own file, never another file of the medium: its bytes
+// come through the handle that the program holds on its own file since it started, so a
+// file swapped in the medium's folder meanwhile is never installed.
 void InstallRun::CopyUninstaller() {
   view_.SetStatus(kCopyingUninstaller);
-  const std::string& shipped = g_.ProgramFile;
   const std::string installed = JoinPath(g_.WindowsFolder, "APPUNSET.EXE");
-  ULARGE_INTEGER shippedTime{}, installedTime{};
-  if (shipped.empty()) {  // a run driven without the program (a test) installs none
+  if (g_.ProgramFile.empty()) {  // a run driven without the program (a test) installs none
     g_.Log.Item("skipped", "uninstaller", installed, "no program file");
     return;
   }
-  if (!WriteTime(shipped, shippedTime)) {
+  std::string bytes;
+  unsigned long long shippedTime = 0;
+  if (!ReadHeldFile(g_.ProgramFile, bytes, shippedTime)) {
     failures_.Fail(kTagSetupFile, "uninstaller", installed, SystemErrorText(GetLastError()));
     return;
   }
-  if (WriteTime(installed, installedTime) && installedTime.QuadPart >= shippedTime.QuadPart) {
+  ULARGE_INTEGER installedTime{};
+  if (WriteTime(installed, installedTime) && installedTime.QuadPart >= shippedTime) {
     g_.Log.Item("kept", "uninstaller", installed, "as new as the running one");
     return;
   }
   SetFileAttributesW(Wide(installed).c_str(), FILE_ATTRIBUTE_ARCHIVE);
-  if (!CopyFileW(Wide(shipped).c_str(), Wide(installed).c_str(), FALSE)) {
+  if (!ReplaceFileContent(installed, bytes)) {
     failures_.Fail(kTagSetupFile, "uninstaller", installed, SystemErrorText(GetLastError()));
     return;
   }
+  // The running program's time, by which a later install tells which of the two is newer.
+  win32::UniqueFile copy(CreateFileW(Wide(installed).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+  FILETIME time{static_cast<DWORD>(shippedTime), static_cast<DWORD>(shippedTime >> 32)};
+  if (copy.Valid()) SetFileTime(copy.Get(), nullptr, nullptr, &time);
+  copy.Close();
   g_.Log.Item("copied", "uninstaller", installed);
   SetFileAttributesW(Wide(installed).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
 }

@@ -18,6 +18,7 @@ struct MainGlobals {
   std::string ScriptFile;          // SETUP.INI next to the program, or the record's copy
   std::string RecordPath;          // uninstall: the record that the command line names
   std::string RecordBytes;         // uninstall: its bytes, read once; the run acts on these alone
+  bool ScriptCopied = false;       // uninstall: the record's copy in the temporary folder is ours
   std::string SetupTitle;
   std::string UnSetupTitle;
   std::string WindowsFolder;       // no final "\" unless a drive root

@@ -6,14 +6,15 @@
 #include <utility>
 
 #include "setup/system/files_win.h"
+#include "setup/system/guard_win.h"
 
 namespace tol {
 
 bool LogFile::Open(std::string_view path) {
-  win32::UniqueFile file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid()) {
-    openError_ = GetLastError();
+  // A new file, or one that is there emptied: never a link's target.
+  win32::UniqueFile file;
+  if (DWORD error = CreateGuardedFile(std::string(path), file)) {
+    openError_ = error;
     return false;
   }
   file_ = std::move(file);

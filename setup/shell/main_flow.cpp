@@ -35,7 +35,9 @@ bool TfrmMain::UninstallMode() const { return tol::UninstallScript(globals); }
 
 void TfrmMain::SetStartFolder(const std::string& folder) { startFolder_ = folder; }
 
-bool TfrmMain::ScriptPresent() const { return !recordCopyFailed_ && tol::FileExists(globals.ScriptFile); }
+bool TfrmMain::ScriptPresent() const {
+  return !recordCopyFailed_ && (UninstallMode() || tol::FileExists(globals.ScriptFile));
+}
 
 // The start-up runs once, when the modal showing first activates the window.
 void TfrmMain::FormActivate() {
@@ -105,7 +107,7 @@ void TfrmMain::btnContinueClick() {
     // The uninstall acts only on the record that the install wrote.
     if (std::string why = tol::RecordDistrust(globals.RecordBytes, globals.RecordPath); !why.empty()) {
       globals.Log.Failed("record", globals.RecordPath, why);
-      tol::DeleteFileAt(globals.ScriptFile);
+      tol::DropRecordCopy(globals);
       errors += std::string(texts::kRecordNotTrusted) + kCR;
     }
   }
@@ -176,7 +178,7 @@ void TfrmMain::FormCloseQuery(bool& CanClose) {
     CanClose = false;
     return;
   }
-  if (UninstallMode()) tol::DeleteFileAt(globals.ScriptFile);  // the record's temporary copy
+  if (UninstallMode()) tol::DropRecordCopy(globals);
   FinishAndClose();
 }
 

@@ -33,6 +33,7 @@ int RefuseCommandLine(const tol::Switches& switches, tol::LogFile& logFile) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   tol::RestrictLibrarySearch();
+  tol::HeldFile(tol::ProgramFile());  // from the start: the uninstaller is copied from it
 
   const std::vector<std::string> arguments = tol::CommandArguments(tol::ProcessCommandLine());
   const std::string argument = arguments.empty() ? std::string() : arguments.front();

@@ -1,5 +1,7 @@
 #include "setup/shell/start_win.h"
 
+#include <windows.h>
+
 #include "setup/run/record.h"
 #include "setup/script/fileio.h"
 #include "setup/script/pathedge.h"
@@ -19,7 +21,14 @@ bool PrepareScript(MainGlobals& globals, const std::string& argument) {
   if (FileNamePart(argument) != script::kRecordFileName) return true;
   globals.ScriptFile = JoinPath(globals.TempFolder, script::kRecordFileName);
   globals.RecordPath = argument;
-  return ReadWholeFile(argument, globals.RecordBytes) && ReplaceFileContent(globals.ScriptFile, globals.RecordBytes);
+  if (!ReadWholeFile(argument, globals.RecordBytes)) return false;
+  // The run uses the bytes in memory; a copy that cannot be written (another program holds
+  // the name in a temporary folder that others can write) does not stop it.
+  globals.ScriptCopied = ReplaceFileContent(globals.ScriptFile, globals.RecordBytes);
+  if (!globals.ScriptCopied)
+    globals.Log.Message("the record's copy " + globals.ScriptFile + " could not be written: " +
+                        SystemErrorText(GetLastError()) + "; the uninstall goes on without it");
+  return true;
 }
 
 std::string ScriptValue(const MainGlobals& globals, std::string_view section, std::string_view key,

@@ -76,20 +76,20 @@ int RunUnattended(MainGlobals& g, const std::string& argument, const Switches& s
   const bool copied = PrepareScript(g, argument);
   const bool uninstall = UninstallScript(g);
   g.Log.Step(std::string(uninstall ? "uninstall" : "install") + " unattended, script " + g.ScriptFile);
-  if (!copied || !FileExists(g.ScriptFile)) {
+  if (!copied || (!uninstall && !FileExists(g.ScriptFile))) {
     g.Log.Failed("script", uninstall ? argument : g.ScriptFile, texts::kScriptMissing);
     return kExitNotStarted;
   }
   if (std::string errors = FindSystemFolders(g); !errors.empty()) {
     g.Log.Failed("system", "", errors);
-    if (uninstall) DeleteFileAt(g.ScriptFile);
+    if (uninstall) DropRecordCopy(g);
     return kExitNotStarted;
   }
   if (uninstall) {
     // The uninstall acts only on the record that the install wrote.
     if (std::string why = RecordDistrust(g.RecordBytes, g.RecordPath); !why.empty()) {
       g.Log.Failed("record", g.RecordPath, why);
-      DeleteFileAt(g.ScriptFile);
+      DropRecordCopy(g);
       return kExitNotStarted;
     }
   }
@@ -102,7 +102,7 @@ int RunUnattended(MainGlobals& g, const std::string& argument, const Switches& s
     if (uninstall) {
       UninstallRun run(g, view);
       run.Run();
-      if (run.Outcome() != RunOutcome::Finished) DeleteFileAt(g.ScriptFile);  // the record's copy
+      if (run.Outcome() != RunOutcome::Finished) DropRecordCopy(g);
       return ExitCodeOf(run.Outcome(), run.FailureCount(), g.Log.Scheduled());
     }
     InstallChoices choices;

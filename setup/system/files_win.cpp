@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 namespace tol {
@@ -31,6 +33,39 @@ std::string ProgramFile() {
     DWORD n = GetModuleFileNameW(nullptr, b, size);
     return n >= size ? size : n;
   }));
+}
+
+void* HeldFile(const std::string& path) {
+  static std::map<std::string, win32::UniqueFile> held;
+  win32::UniqueFile& file = held[path];
+  if (!file.Valid())
+    file.Reset(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  return file.Get();
+}
+
+bool ReadHeldFile(const std::string& path, std::string& bytes, unsigned long long& writeTime) {
+  HANDLE file = HeldFile(path);
+  LARGE_INTEGER size{};
+  FILETIME written{};
+  if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &size) || size.QuadPart > (1LL << 30) ||
+      !GetFileTime(file, nullptr, nullptr, &written))
+    return false;
+  writeTime = (static_cast<unsigned long long>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+  bytes.assign(static_cast<std::size_t>(size.QuadPart), '\0');
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD read = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+    if (!ReadFile(file, bytes.data() + done, want, &read, nullptr)) return false;
+    if (read == 0) {
+      SetLastError(ERROR_HANDLE_EOF);
+      return false;
+    }
+    done += read;
+  }
+  return true;
 }
 
 std::string ProgramFolder() {

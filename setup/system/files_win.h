@@ -16,6 +16,13 @@ using win32::Wide;
 std::string ProcessCommandLine();
 // The running program's own file.
 std::string ProgramFile();
+// A file opened once, at the first call for its path, and held until the program ends with
+// reading shared only: nobody can change, rename or delete it meanwhile. The program holds
+// its own file from the start, so that what it installs as the uninstaller is the program
+// that runs. INVALID_HANDLE_VALUE when the system does not give it.
+void* HeldFile(const std::string& path);
+// A held file's bytes and last-write time, read through its handle.
+bool ReadHeldFile(const std::string& path, std::string& bytes, unsigned long long& writeTime);
 // The folder of the running program file, with its final "\".
 std::string ProgramFolder();
 // The temporary, Windows and system folders as the system gives them; "" when it gives none.

@@ -15,6 +15,7 @@
 #include "setup/script/registry_values.h"
 #include "setup/script/script_keys.h"
 #include "setup/system/files_win.h"
+#include "setup/system/guard_win.h"
 #include "setup/system/registry_win.h"
 
 namespace tol {
@@ -29,14 +30,6 @@ std::string Upper(std::string_view s) { return MapString(s, kMapUpperCase); }
 
 bool Gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-// A file that another program holds open (a running program, say).
-bool InUse(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED; }
-
-bool ReadOnly(const std::string& path) {
-  DWORD attributes = GetFileAttributesW(Wide(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-}
-
 // The record itself is deleted after everything that it lists.
 bool RecordEntry(std::string_view path) { return Upper(FileNamePart(path)) == script::kRecordFileName; }
 
@@ -45,8 +38,6 @@ std::string SpecialFolder(int csidl) {
   if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
   return Upper(AddEdgeSlash(CanonicalPath(Narrow(path)), "B"));
 }
-
-std::string WithoutEdgeSlash(const std::string& folder) { return RemoveEdgeSlash(folder, "B"); }
 
 }  // namespace
 
@@ -61,6 +52,12 @@ bool RemovableLinkFolder(const std::string& folder) {
     if (f.size() > place.size() && f.compare(0, place.size(), place) == 0) below = true;
   }
   return below;
+}
+
+void DropRecordCopy(MainGlobals& globals) {
+  if (globals.ScriptCopied && PathGuard::System().Remove(globals.ScriptFile, false) == Removal::Deleted)
+    globals.Log.Item("deleted", "record", globals.ScriptFile);
+  globals.ScriptCopied = false;
 }
 
 UninstallRun::UninstallRun(MainGlobals& globals, RunView& view)
@@ -101,10 +98,11 @@ void UninstallRun::Run() {
   if (!setupFolder.empty()) RemoveFolder(kTagSetupFolder, CanonicalPath(setupFolder));
   g_.Log.Step("entry");
   DeleteEntry(snapshot.Value("UnSetupRegistryKey", script::kKey, ""));
-  if (DeleteFileW(Wide(g_.ScriptFile).c_str())) g_.Log.Item("deleted", "record", g_.ScriptFile);
+  DropRecordCopy(g_);
   failures_.Offer(view_, g_.Unattended, kUninstallReportQuestion, kUninstallReportCaption);
   view_.SetStatus(kUninstallCompleted);
-  const bool restart = !scheduled_.empty();
+  PathGuard::System().SchedulePendingFolders();
+  const bool restart = restart_;
   if (!g_.Unattended)
     view_.Ask(restart ? std::string(kUninstallCompleted) + kRestartFinishes : std::string(kUninstallCompleted),
               kCompletionCaption, MB_OK | MB_ICONINFORMATION);
@@ -126,7 +124,7 @@ void UninstallRun::DeleteFiles(bool records) {
       g_.Log.Item("kept", "file", path, "marked to be confirmed; nobody was asked");
       continue;
     }
-    if (option == ",/C" && GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES &&
+    if (option == ",/C" && PathExists(path) &&
         view_.Ask(path + kConfirmDelete, kConfirmCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
       failures_.Fail(kTagFile, "file", path, "the user chose to keep it");
       continue;
@@ -136,61 +134,49 @@ void UninstallRun::DeleteFiles(bool records) {
 }
 
 // A file is not deleted when it is read-only, also where the file system would allow it.
-// One that is gone already counts as removed; one in use goes at the next restart.
+// One that is gone already counts as removed; a running program goes at the next restart.
+// Nothing is deleted through a link: the file is opened and checked where it really lies.
 void UninstallRun::DeleteOneFile(const std::string& path) {
-  if (ReadOnly(path)) {
-    failures_.Fail(kTagFile, "file", path, SystemErrorText(ERROR_ACCESS_DENIED));
-    return;
+  unsigned long error = 0;
+  const Removal removal = PathGuard::System().Remove(path, false, &error);
+  switch (removal) {
+    case Removal::Deleted:
+      g_.Log.Item("deleted", "file", path);
+      return;
+    case Removal::Gone:
+      g_.Log.Item("deleted", "file", path, kAlreadyGone);
+      return;
+    case Removal::Scheduled:
+      restart_ = true;
+      g_.Log.Item("scheduled", "file", path, "in use; removed at the next restart");
+      return;
+    case Removal::ReadOnly:
+    case Removal::Failed:
+      failures_.Fail(kTagFile, "file", path, SystemErrorText(error));
+      return;
+    default:
+      failures_.Fail(kTagFile, "file", path, RemovalText(removal));
+      return;
   }
-  if (DeleteFileW(Wide(path).c_str())) {
-    g_.Log.Item("deleted", "file", path);
-    return;
-  }
-  const DWORD error = GetLastError();
-  if (Gone(error)) {
-    g_.Log.Item("deleted", "file", path, kAlreadyGone);
-  } else if (InUse(error) && Schedule(path)) {
-    g_.Log.Item("scheduled", "file", path, "in use; removed at the next restart");
-  } else {
-    failures_.Fail(kTagFile, "file", path, SystemErrorText(error));
-  }
-}
-
-bool UninstallRun::Schedule(const std::string& path) {
-  if (!MoveFileExW(Wide(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return false;
-  scheduled_.push_back(Upper(WithoutEdgeSlash(path)));
-  return true;
-}
-
-// True when everything left in the folder goes at the next restart already.
-bool UninstallRun::EmptyAfterRestart(const std::string& folder) {
-  const std::string base = WithoutEdgeSlash(folder);
-  WIN32_FIND_DATAW data;
-  const win32::UniqueFind find(FindFirstFileW(Wide(base + "\\*").c_str(), &data));
-  if (!find.Valid()) return false;
-  bool empty = true;
-  do {
-    const std::string name = Narrow(data.cFileName);
-    if (name == "." || name == "..") continue;
-    if (std::find(scheduled_.begin(), scheduled_.end(), Upper(base + "\\" + name)) == scheduled_.end()) empty = false;
-  } while (empty && FindNextFileW(find.Get(), &data));
-  return empty;
 }
 
 void UninstallRun::DeleteShortcuts() {
   const auto& t = g_.Tables;
   for (std::size_t k = 1; k <= t.ShortcutCount(); ++k) {
     const std::string link = CanonicalPath(t.ShortcutTable[k]);
-    if (DeleteFileW(Wide(link).c_str())) {
+    unsigned long error = 0;
+    const Removal removal = PathGuard::System().Remove(link, false, &error);
+    if (removal == Removal::Deleted) {
       g_.Log.Item("deleted", "shortcut", link);
-    } else if (DWORD error = GetLastError(); Gone(error)) {
+    } else if (removal == Removal::Gone) {
       g_.Log.Item("deleted", "shortcut", link, kAlreadyGone);
     } else {
-      failures_.Fail(kTagShortCut, "shortcut", link, SystemErrorText(error));
+      const bool coded = removal == Removal::Failed || removal == Removal::ReadOnly;
+      failures_.Fail(kTagShortCut, "shortcut", link, coded ? SystemErrorText(error) : RemovalText(removal));
     }
     // The folders that held the link go once empty, up to the place itself, which stays.
     for (std::string folder = FolderPart(link); RemovableLinkFolder(folder); folder = FolderPart(folder)) {
-      if (!RemoveDirectoryW(Wide(folder).c_str())) break;
+      if (PathGuard::System().Remove(folder, true) != Removal::Deleted) break;
       g_.Log.Item("deleted", "folder", AddEdgeSlash(folder, "B"));
     }
   }
@@ -205,24 +191,29 @@ void UninstallRun::RemoveFolders() {
 // A folder goes only when it is empty. Unattended, a folder that still holds files (kept
 // ones, or the user's own) is kept, not a failure: nobody could have done otherwise.
 void UninstallRun::RemoveFolder(const char* tag, const std::string& folder) {
-  if (RemoveDirectoryW(Wide(folder).c_str())) {
-    g_.Log.Item("deleted", "folder", folder);
-    return;
+  unsigned long error = 0;
+  const Removal removal = PathGuard::System().Remove(folder, true, &error);
+  switch (removal) {
+    case Removal::Deleted:
+      g_.Log.Item("deleted", "folder", folder);
+      return;
+    case Removal::Gone:
+      g_.Log.Item("deleted", "folder", folder, kAlreadyGone);
+      return;
+    case Removal::NotEmpty:
+      if (g_.Unattended) {
+        g_.Log.Item("kept", "folder", folder, "it still holds files");
+        return;
+      }
+      failures_.Fail(tag, "folder", folder, SystemErrorText(error));
+      return;
+    case Removal::Failed:
+      failures_.Fail(tag, "folder", folder, SystemErrorText(error));
+      return;
+    default:
+      failures_.Fail(tag, "folder", folder, RemovalText(removal));
+      return;
   }
-  DWORD error = GetLastError();
-  if (Gone(error)) {
-    g_.Log.Item("deleted", "folder", folder, kAlreadyGone);
-    return;
-  }
-  if (error == ERROR_DIR_NOT_EMPTY && !scheduled_.empty() && EmptyAfterRestart(folder) && Schedule(folder)) {
-    g_.Log.Item("scheduled", "folder", folder, "removed at the next restart");
-    return;
-  }
-  if (g_.Unattended && error == ERROR_DIR_NOT_EMPTY) {
-    g_.Log.Item("kept", "folder", folder, "it still holds files");
-    return;
-  }
-  failures_.Fail(tag, "folder", folder, SystemErrorText(error));
 }
 
 void UninstallRun::DeleteRegistryKeys() {

@@ -24,9 +24,6 @@ class UninstallRun {
   // The listed files other than the record (records false), or the record (true).
   void DeleteFiles(bool records);
   void DeleteOneFile(const std::string& path);
-  // Removal at the next restart; false when the system refuses it.
-  bool Schedule(const std::string& path);
-  bool EmptyAfterRestart(const std::string& folder);
   void DeleteShortcuts();
   void RemoveFolders();
   void RemoveFolder(const char* tag, const std::string& folder);
@@ -36,7 +33,7 @@ class UninstallRun {
   MainGlobals& g_;
   RunView& view_;
   FailureReport failures_;
-  std::vector<std::string> scheduled_;  // upper-cased paths removed at the next restart
+  bool restart_ = false;  // something goes at the next restart
   RegistryView registryView_ = RegistryView::Bits64;  // the view of the install, as its record says
   RunOutcome outcome_ = RunOutcome::NotStarted;
 };
@@ -45,5 +42,8 @@ class UninstallRun {
 // the places of links (desktop, Start menu, its programs, Startup, Send To, per user or
 // for all users), never a place itself and never a folder outside them.
 bool RemovableLinkFolder(const std::string& folder);
+
+// Deletes the record's copy in the temporary folder, when this run wrote it.
+void DropRecordCopy(MainGlobals& globals);
 
 }  // namespace tol

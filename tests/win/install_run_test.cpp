@@ -174,6 +174,7 @@ TEST(InstallRun, FolderTreesInstallAndUninstallWithNestedSameNames) {
   tol::MainGlobals u;
   u.RecordBytes = ReadBytes(t + "UNSETUP.INI");
   u.ScriptFile = temp.Write("UNSETUP.INI", u.RecordBytes);
+  u.ScriptCopied = true;
   u.TempFolder = temp.File("");
   u.WindowsFolder = "C:\\windows";
   u.SystemFolder = "C:\\windows\\system32";

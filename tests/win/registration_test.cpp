@@ -282,6 +282,7 @@ void UninstallFromTheRecord(Install& in) {
   g.RecordPath = in.target.File("UNSETUP.INI");
   g.RecordBytes = ReadBytes(g.RecordPath);
   g.ScriptFile = in.medium.Write("UNSETUP.INI", g.RecordBytes);  // the copy that the start-up makes
+  g.ScriptCopied = true;
   g.TempFolder = in.medium.File("");
   g.WindowsFolder = in.globals.WindowsFolder;
   g.SystemFolder = in.globals.SystemFolder;

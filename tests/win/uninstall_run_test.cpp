@@ -34,6 +34,7 @@ tol::MainGlobals RecordGlobals(const ScratchFolder& temp, const std::string& rec
   tol::MainGlobals g;
   g.RecordBytes = toltest::ShiftJisLines(recordUtf8);
   g.ScriptFile = temp.Write("UNSETUP.INI", g.RecordBytes);
+  g.ScriptCopied = true;
   g.TempFolder = temp.File("");
   g.WindowsFolder = "C:\\windows";
   g.SystemFolder = "C:\\windows\\system32";
@@ -188,46 +189,79 @@ TEST(UninstallRun, UnattendedKeepsFilesToBeConfirmedAndAsksNothing) {
   EXPECT_EQ(g.Log.Scheduled(), 0);
 }
 
-// A product whose program runs: its file goes at the next restart, and so do the folders
-// that will then be empty; everything else goes now.
-TEST(UninstallRun, FilesInUseGoAtTheNextRestart) {
+// A product whose program runs: its file is set aside, through its handle, into a folder
+// that only administrators can change, and goes from there at the next restart; its folder
+// goes now. A file that another program holds without sharing cannot be set aside: it
+// stays, as a failure, since a deletion waiting at its own place could be sent through a
+// link that a user puts there before the restart.
+TEST(UninstallRun, ARunningProgramIsSetAsideForTheRestart) {
   ScratchFolder target, temp;
   const std::string t = target.File("");
   std::filesystem::create_directories(Wide(t + "BIN"));
-  const std::string program = target.Write("BIN\\PROG.EXE", "running");
+  std::filesystem::create_directories(Wide(t + "DATA"));
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::string program = t + "BIN\PROG.EXE";
+  ASSERT_TRUE(CopyFileW(self, Wide(program).c_str(), FALSE));
+  const std::string held = target.Write("DATA\HELD.DAT", "held");
   target.Write("A.TXT", "x");
   target.Write("UNSETUP.INI", "record");
-  const std::string record = "[SetupFolder]\nFolder=" + t + "\n[DeleteFolder]\nFolder1=" + t + "BIN\\\n[DeleteFile]\nFile1=" +
-                             program + "\nFile2=" + t + "A.TXT\nFile3=" + t + "UNSETUP.INI\n";
-  win32::UniqueFile held(CreateFileW(Wide(program).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-  ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
-  for (bool unattended : {false, true}) {
-    SCOPED_TRACE(unattended ? "unattended" : "with the window");
-    tol::MainGlobals g = RecordGlobals(temp, record);
-    g.Unattended = unattended;
-    LogLines log;
-    g.Log.Attach(&log);
-    ScriptedView view(kSayNo);
-    tol::UninstallRun run(g, view);
-    run.Run();
-    auto has = [&](const std::string& line) { return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end(); };
-    EXPECT_TRUE(has("scheduled\tfile\t" + program + "\tin use; removed at the next restart"))
-        << ::testing::PrintToString(log.lines);
-    EXPECT_TRUE(has("scheduled\tfolder\t" + t + "BIN\\\tremoved at the next restart")) << ::testing::PrintToString(log.lines);
-    EXPECT_EQ(run.FailureLog(), "") << "the run finishes; a restart completes it";
-    EXPECT_TRUE(has("scheduled\tfolder\t" + t + "\tremoved at the next restart"));
-    EXPECT_EQ(g.Log.Scheduled(), 3);
-    EXPECT_TRUE(toltest::PendingRemoval(program));
-    EXPECT_TRUE(toltest::PendingRemoval(t + "BIN\\"));
-    EXPECT_FALSE(Exists(t + "A.TXT"));
-    EXPECT_FALSE(Exists(t + "UNSETUP.INI"));
-    if (!unattended) {
-      ASSERT_EQ(view.boxes.size(), 1u);
-      EXPECT_NE(view.boxes[0].text.find("再起動するとアンセットアップが完了します"), std::string::npos) << view.boxes[0].text;
+  const std::string record = "[SetupFolder]\nFolder=" + t + "\n[DeleteFolder]\nFolder1=" + t + "BIN\\\nFolder2=" + t +
+                             "DATA\\\n[DeleteFile]\nFile1=" + program + "\nFile2=" + held + "\nFile3=" + t +
+                             "A.TXT\nFile4=" + t + "UNSETUP.INI\n";
+  // A program that runs from the file: started and held suspended.
+  STARTUPINFOW startup{sizeof startup};
+  PROCESS_INFORMATION process{};
+  std::wstring command = L"\"" + Wide(program) + L"\" --gtest_list_tests";
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                             &startup, &process));
+  win32::UniqueHandle running(process.hProcess), thread(process.hThread);
+  win32::UniqueFile holder(CreateFileW(Wide(held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder.Valid());
+
+  tol::MainGlobals g = RecordGlobals(temp, record);
+  g.Unattended = true;
+  LogLines log;
+  g.Log.Attach(&log);
+  ScriptedView view(kSayNo);
+  tol::UninstallRun run(g, view);
+  run.Run();
+  auto has = [&](const std::string& line) { return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end(); };
+  EXPECT_TRUE(has("scheduled\tfile\t" + program + "\tin use; removed at the next restart"))
+      << ::testing::PrintToString(log.lines);
+  EXPECT_FALSE(Exists(program)) << "set aside";
+  EXPECT_TRUE(has("deleted\tfolder\t" + t + "BIN\\")) << "empty once the program is set aside";
+  EXPECT_EQ(run.FailureLog(), "<File> " + held + "\r\n");
+  EXPECT_TRUE(Exists(held));
+  EXPECT_FALSE(Exists(t + "A.TXT"));
+  EXPECT_FALSE(toltest::PendingRemoval(held)) << "nothing waits at a place that users might change";
+  // What waits for the restart lies in a folder of its own at the volume's root, which
+  // goes after it.
+  std::vector<std::wstring> pending = toltest::PendingRenames();
+  std::wstring aside, folder;
+  for (std::size_t i = 0; i + 1 < pending.size(); i += 2) {
+    if (pending[i].find(L"\\~SETUP.") == std::wstring::npos || !pending[i + 1].empty()) continue;
+    (pending[i].ends_with(L".DEL") ? aside : folder) = pending[i].substr(4);
+  }
+  ASSERT_FALSE(aside.empty()) << "the program waits, set aside";
+  EXPECT_EQ(aside.rfind(folder, 0), 0u) << "inside the folder that goes after it";
+  EXPECT_TRUE(std::filesystem::exists(aside));
+  TerminateProcess(running.Get(), 0);
+  WaitForSingleObject(running.Get(), 5000);
+  holder.Reset();
+  // The restart's work, done here: the aside file and its folder go; nothing else waits.
+  std::wstring kept;
+  for (std::size_t i = 0; i + 1 < pending.size(); i += 2) {
+    if (pending[i].substr(4) == aside) {
+      DeleteFileW(aside.c_str());
+    } else if (pending[i].substr(4) == folder) {
+      RemoveDirectoryW(folder.c_str());
+    } else {
+      kept += pending[i] + L'\0' + pending[i + 1] + L'\0';
     }
   }
-  held.Reset();
-  toltest::CancelPendingRemovals(t);  // nothing of ours for the next restart of the test system
+  toltest::KeepPendingRenames(kept);
+  EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 // An uninstall broken off half way is run again from its entry: what is gone already
