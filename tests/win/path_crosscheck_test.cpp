@@ -1,5 +1,6 @@
 // The canonical spelling of paths against the platform's own GetFullPathNameW, on full
-// paths with dots, blanks and steps in every place.
+// paths with dots, blanks and steps. Wine 8 also trims the dots of names before the final
+// one ("C:\A.\B"), which Windows keeps; those paths are left to the unit table.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -22,11 +23,10 @@ std::string FullPathName(const std::string& path) {
 
 TEST(Crosscheck, CanonicalPathAgreesWithThePlatform) {
   const char* paths[] = {
-      "C:\\App\\.. \\VICTIM3.TXT", "C:\\App\\X.DLL. ",      "C:\\A.\\B",          "C:\\App\\. \\X",
-      "C:\\A\\...\\B",             "C:\\A\\ \\B",           "C:\\A\\B\\.. ",       "C:\\A\\...",
-      "C:\\A\\..\\B. .",           "C:\\A\\.\\B\\..\\C",    "C:\\..\\..\\X",       "C:/A/./B/../C.TXT",
-      "C:\\A\\\\B",                "C:\\A\\B\\",            "C:\\A. \\",           "C:\\Tools\\..",
-      "\\\\server\\share\\..\\..\\X", "\\\\server\\share\\d. \\f. ",
+      "C:\\App\\.. \\VICTIM3.TXT", "C:\\App\\X.DLL. ",   "C:\\App\\. \\X",     "C:\\A\\ \\B",
+      "C:\\A\\B\\.. ",             "C:\\A\\...",        "C:\\A\\..\\B. .",     "C:\\A\\.\\B\\..\\C",
+      "C:\\..\\..\\X",             "C:/A/./B/../C.TXT",  "C:\\A\\\\B",         "C:\\A\\B\\",
+      "C:\\A. \\",                 "C:\\Tools\\..",      "\\\\server\\share\\..\\..\\X", "\\\\server\\share\\d. \\f. ",
   };
   for (const char* path : paths) {
     SCOPED_TRACE(path);
