@@ -127,7 +127,10 @@ std::string TreeSourceOf(std::string_view sourceFolder, std::string_view destina
 
 namespace {
 
-// Lists one folder of a tree: its files join the tree, its sub-folders are walked in turn.
+bool EndsInDotOrBlank(std::string_view name) { return !name.empty() && (name.back() == '.' || name.back() == ' '); }
+
+// Lists one folder of a tree: its files join the tree, its sub-folders are walked in turn;
+// links and names that end in a dot or a blank are set aside, whatever they hold.
 void Walk(const FolderLister& list, FolderTree& tree, const std::string& below) {
   std::vector<FolderEntry> entries;
   if (!list(tree.source + below, entries)) {
@@ -143,12 +146,18 @@ void Walk(const FolderLister& list, FolderTree& tree, const std::string& below) 
     return a.first != b.first ? a.first < b.first : a.second->name < b.second->name;
   });
   for (const auto& [upper, e] : sorted) {
-    if (e->folder) continue;
-    tree.files.push_back({below + e->name, e->size});
-    tree.bytes += e->size;
+    const std::string path = below + e->name + (e->folder ? "\\" : "");
+    if (e->link) {
+      tree.links.push_back(path);
+    } else if (EndsInDotOrBlank(e->name)) {
+      tree.badNames.push_back(path);
+    } else if (!e->folder) {
+      tree.files.push_back({path, e->size});
+      tree.bytes += e->size;
+    }
   }
   for (const auto& [upper, e] : sorted) {
-    if (!e->folder) continue;
+    if (!e->folder || e->link || EndsInDotOrBlank(e->name)) continue;
     const std::string sub = below + e->name + "\\";
     tree.folders.push_back(sub);
     Walk(list, tree, sub);

@@ -79,6 +79,7 @@ struct FolderEntry {
   std::string name;
   bool folder = false;
   std::int64_t size = 0;
+  bool link = false;  // a link or other reparse point: never followed
 };
 // The entries of a folder (a path ending with "\"), without "." and ".."; false when it is
 // no folder or cannot be read.
@@ -93,6 +94,11 @@ struct FolderTree {
   // Below the tree's top, each ending with "\", every parent before its sub-folders.
   std::vector<std::string> folders;
   std::vector<std::string> unreadable;  // folders of the tree that could not be read
+  // Entries that are not installed, below the tree's top, a folder's ending with "\": links
+  // (never followed, so no loop can form and nothing outside the tree is reached), and
+  // names that end in a dot or a blank, which Windows would open as another name.
+  std::vector<std::string> links;
+  std::vector<std::string> badNames;
   struct File {
     std::string path;  // below the tree's top
     std::int64_t size = 0;

@@ -126,8 +126,9 @@ void InstallRun::CollectFolderTrees(const ProfileSnapshot& script) {
       std::string name = Narrow(data.cFileName);
       if (name == "." || name == "..") continue;
       const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
       entries.push_back({std::move(name), folder,
-                         folder ? 0 : (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow});
+                         folder ? 0 : (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, link});
     } while (FindNextFileW(find.Get(), &data));
     return true;
   };
@@ -194,6 +195,14 @@ void InstallRun::CopyFolderTree(const FolderTree& tree) {
   for (const auto& folder : tree.folders) MakeFolder(top + folder);
   for (const auto& folder : tree.unreadable)
     failures_.Fail(kTagFolder, "folder", top + folder, "the medium's folder cannot be read: " + tree.source + folder);
+  // Links of the medium are never followed, and a name that ends in a dot or a blank
+  // would be written under another name.
+  auto isFolder = [](const std::string& path) { return !path.empty() && path.back() == '\\'; };
+  for (const auto& link : tree.links)
+    g_.Log.Item("skipped", isFolder(link) ? "folder" : "file", top + link, "a link in the medium is not followed");
+  for (const auto& name : tree.badNames)
+    failures_.Fail(isFolder(name) ? kTagFolder : kTagFile, isFolder(name) ? "folder" : "file", top + name,
+                   "a name that ends in a dot or a blank");
   for (const auto& file : tree.files) {
     const std::string dest = top + file.path;
     // The record's entries end their path at the first comma.

@@ -62,14 +62,26 @@ std::string CanonicalPath(std::string_view path) {
       names.push_back(name);
       continue;
     }
+    // Only "." and ".." themselves step: ".. " and "..." are ordinary names.
     if (name == ".") continue;
     if (name == "..") {
       if (names.size() > fixedNames) names.pop_back();
       continue;
     }
-    // Windows drops trailing dots and blanks of a name: "X.DLL. " opens X.DLL.
-    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
-    if (!name.empty()) names.push_back(name);
+    names.push_back(name);
+  }
+
+  // Windows drops the trailing dots and blanks of the final name alone ("X.DLL. " opens
+  // X.DLL, "A. \B" keeps its "A. "); a final name of dots and blanks only leaves the "\"
+  // before it.
+  bool finalSlash = endsWithSlash;
+  if (!endsWithSlash && names.size() > fixedNames) {
+    std::string_view& last = names.back();
+    while (!last.empty() && (last.back() == '.' || last.back() == ' ')) last.remove_suffix(1);
+    if (last.empty()) {
+      names.pop_back();
+      finalSlash = true;
+    }
   }
 
   std::string result = root;
@@ -77,7 +89,7 @@ std::string CanonicalPath(std::string_view path) {
     if (i > 0) result += '\\';
     result += names[i];
   }
-  if (endsWithSlash && !result.empty() && result.back() != '\\') result += '\\';
+  if (finalSlash && !result.empty() && result.back() != '\\') result += '\\';
   return result;
 }
 

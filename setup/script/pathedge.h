@@ -19,9 +19,12 @@ std::string JoinPath(std::string_view Folder, std::string_view Name);
 
 // The one spelling of a path that two paths naming the same place share, by Windows
 // rules: "/" read as "\", doubled backslashes made one (the leading "\\" of a UNC path
-// stays), trailing dots and blanks taken from each name, "." and ".." resolved without
-// climbing above the root ("C:\", "\\server\share", or the start of a relative path).
-// Letter case is kept, and one final "\" when the path ended with one.
+// stays), "." and ".." resolved without climbing above the root ("C:\", "\\server\share",
+// or the start of a relative path), and the trailing dots and blanks of the final name
+// dropped ("X.DLL. " is X.DLL). Only "." and ".." themselves step; ".. " or "..." is a name
+// like any other, and the names before the final one keep their dots and blanks. Letter
+// case is kept, and one final "\" when the path ended with one or its final name was all
+// dots and blanks.
 std::string CanonicalPath(std::string_view path);
 
 }  // namespace tol

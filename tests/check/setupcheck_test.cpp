@@ -96,6 +96,10 @@ const Case kCases[] = {
      2, E},
     {"compressed tree file not LZ", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\n"), {{"p/q/X.EX_", "MZ"}}, "not-lz",
      2, E},
+    {"tree file name ending in a dot", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\n"),
+     {{"p/a.txt", "a"}, {"p/q/X.DLL.", "x"}}, "name-trailing-dot", 2, E},
+    {"tree folder name ending in a blank", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\n"),
+     {{"p/a.txt", "a"}, {"p/old /b.txt", "b"}}, "name-trailing-dot", 2, E},
     {"icon without a path token", ShiftJisLines("[Product]\nIcon=C:\\Tool\\TOOL.ICO\n"), {}, "icon-no-token", 2, E},
     // Warnings.
     {"token in lower case", ShiftJisLines("[MakeFolder]\nFolder1=(app)\\DATA\n"), {}, "token-case", 2},
@@ -354,6 +358,30 @@ TEST(SetupCheck, TreesInTheSummaryAndTheUninstall) {
   EXPECT_NE(text.find("rt\\plugins\\a\\qt.conf -> " + t + "rt\\plugins\\a\\qt.conf"), std::string::npos) << text;
   EXPECT_NE(check::RenderJson(r, check::Lang::En).find("\"trees\":[{\"line\":5,\"source\":\"docs\\\\\""),
             std::string::npos);
+}
+
+TEST(SetupCheck, TreeLinksAreToldAndNeverFollowed) {
+  ScratchFolder dir, outside;
+  dir.Write("SETUP.EXE", "MZ");
+  dir.Write("SETUP.INI", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\n"));
+  toltest::WriteLinkedTree(dir, outside);
+  check::CheckResult r = check::CheckMedium(dir.File(""));
+  ASSERT_EQ(r.fatal, check::Fatal::None);
+  std::vector<std::string> links;
+  for (const auto& f : r.findings) {
+    EXPECT_EQ(f.code, "tree-link");
+    EXPECT_EQ(f.line, 2);
+    EXPECT_EQ(f.severity, W);
+    if (f.args.size() == 2) links.push_back(f.args[1]);
+  }
+  EXPECT_EQ(links, (std::vector<std::string>{"p\\out\\", "p\\out.txt", "p\\self\\"}));
+  ASSERT_EQ(r.summary.trees.size(), 1u);
+  const auto& tree = r.summary.trees[0];
+  ASSERT_EQ(tree.files.size(), 1u);
+  EXPECT_EQ(tree.files[0].source, "p\\a.txt");
+  EXPECT_TRUE(tree.folders.empty());
+  EXPECT_EQ(check::ExitCodeOf(r), 0);
+  EXPECT_NE(check::RenderText(r, check::Lang::En).find("p\\self\\ is a link"), std::string::npos);
 }
 
 // Files that only the build puts on the medium stand in for themselves here: the

@@ -60,6 +60,16 @@ std::string ReadBytes(std::string_view path) {
   return bytes;
 }
 
+void WriteLinkedTree(const ScratchFolder& dir, const ScratchFolder& outside) {
+  namespace fs = std::filesystem;
+  fs::create_directories(PathFromUtf8(dir.File("p")));
+  dir.Write("p/a.txt", "a");
+  const std::string secret = outside.Write("SECRET.TXT", "outside the tree");
+  fs::create_directory_symlink(PathFromUtf8(dir.File("p")), PathFromUtf8(dir.File("p/self")));
+  fs::create_symlink(PathFromUtf8(secret), PathFromUtf8(dir.File("p/out.txt")));
+  fs::create_directory_symlink(PathFromUtf8(outside.File("")), PathFromUtf8(dir.File("p/out")));
+}
+
 std::string ShiftJisLines(std::string_view utf8) {
   std::string lines;
   for (char c : utf8) {

@@ -35,6 +35,12 @@ class ScratchFolder {
 
 std::string ReadBytes(std::string_view path);
 
+// The folder tree "p" in `dir`, with real symbolic links that lead out of it: the file
+// p/a.txt, and p/self (to p itself), p/out.txt (to the file SECRET.TXT of `outside`) and
+// p/out (to the folder `outside`, which holds SECRET.TXT). A walk that follows a link
+// reaches SECRET.TXT, or never ends.
+void WriteLinkedTree(const ScratchFolder& dir, const ScratchFolder& outside);
+
 // A UTF-8 text as a publisher's editor saves it: Shift-JIS with CR LF line ends.
 std::string ShiftJisLines(std::string_view utf8);
 

@@ -64,6 +64,30 @@ TEST(SetupMedium, FolderTreesGoOnTheMediumWithTheirStructure) {
   EXPECT_NE(medium::ProblemMessage(plan.problems[0], check::Lang::En).find("missing"), std::string::npos);
 }
 
+TEST(SetupMedium, TreeLinksStayOffTheMedium) {
+  ScratchFolder product, outside, output;
+  product.Write("SETUP.INI", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\n"));
+  toltest::WriteLinkedTree(product, outside);
+  medium::Plan plan = medium::PlanMedium(product.File(""));
+  ASSERT_EQ(plan.product.fatal, check::Fatal::None);
+  EXPECT_TRUE(plan.problems.empty());
+  EXPECT_EQ(Listed(plan), (std::vector<std::string>{"SETUP.INI<-SETUP.INI", "p/a.txt<-a.txt"}));
+  ASSERT_EQ(plan.links.size(), 3u);
+  EXPECT_EQ(plan.links[0].code, "tree-link");
+  const std::string told = medium::RenderLinks(plan, check::Lang::En);
+  for (const char* link : {"p\\out\\", "p\\out.txt", "p\\self\\"}) EXPECT_NE(told.find(link), std::string::npos) << told;
+
+  // What is written holds nothing from outside, and its own check agrees with the plan.
+  ASSERT_TRUE(medium::WriteMedium(plan, "MZ", PathFromUtf8(output.File(""))).ok);
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(PathFromUtf8(output.File(""))))
+    written.push_back(check::Utf8Path(entry.path().lexically_relative(PathFromUtf8(output.File("")))));
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"SETUP.EXE", "SETUP.INI", "p", "p/a.txt"}));
+  check::CheckResult made = check::CheckMedium(output.File(""));
+  EXPECT_TRUE(made.findings.empty()) << made.findings.front().code;
+}
+
 TEST(SetupMedium, ProblemsNameTheEntryOnItsLine) {
   struct Case {
     const char* what;
@@ -83,6 +107,10 @@ TEST(SetupMedium, ProblemsNameTheEntryOnItsLine) {
       {"last character not ASCII", "[CopyFile]\nFile1=(App)\\データ_\n", {"データ表"}, "original-name", 2, "データ表"},
       {"read-me missing", "[Readme]\nFile=README.TXT\n", {}, "readme-missing", 2, "README.TXT"},
       {"read-me outside", "[Readme]\nFile=..\\README.TXT\n", {}, "readme-outside", 2, "..\\README.TXT"},
+      {"tree file name ending in a dot", "[CopyFolder]\nFolder1=(App)\\p\n", {"p/a.txt", "p/b.txt."},
+       "name-trailing-dot", 2, "p\\b.txt."},
+      {"tree folder name ending in a blank", "[CopyFolder]\nFolder1=(App)\\p\n", {"p/a.txt", "p/old /c.txt"},
+       "name-trailing-dot", 2, "p\\old \\"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

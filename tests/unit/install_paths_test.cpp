@@ -327,6 +327,40 @@ TEST(Collect, FolderTreesListParentsFirstAndSameNamesApart) {
   EXPECT_FALSE(trees[3].found);
 }
 
+TEST(Collect, FolderTreesSetAsideLinksAndNamesEndingInADotOrBlank) {
+  // Every listed folder is readable, links included: following one would list it (and the
+  // self-link "loop" would never end).
+  tol::FolderEntry selfLink{"loop", true, 0, true};
+  std::map<std::string, std::vector<tol::FolderEntry>> medium = {
+      {"M:\\t\\",
+       {{"ok.txt", false, 2}, {"out.ini", false, 9, true}, selfLink, {"sub", true, 0}, {"x.dll.", false, 4},
+        {"old ", true, 0}}},
+      {"M:\\t\\sub\\", {{"a.txt ", false, 1}, {"b.txt", false, 3}, {"etc", true, 0, true}}},
+      {"M:\\t\\loop\\", {selfLink}},
+      {"M:\\t\\old \\", {{"c.txt", false, 5}}},
+      {"M:\\t\\sub\\etc\\", {{"passwd", false, 6}}},
+  };
+  std::vector<std::string> asked;
+  tol::FolderLister list = [&](const std::string& folder, std::vector<tol::FolderEntry>& entries) {
+    asked.push_back(folder);
+    auto at = medium.find(folder);
+    if (at == medium.end() || asked.size() > 10) return false;
+    entries = at->second;
+    return true;
+  };
+  const auto trees = tol::CollectFolderTrees(tol::ProfileSnapshot("[CopyFolder]\nFolder1=(App)\\t\n"), "M:\\", list);
+  ASSERT_EQ(trees.size(), 1u);
+  const tol::FolderTree& tree = trees[0];
+  EXPECT_EQ(asked, (std::vector<std::string>{"M:\\t\\", "M:\\t\\sub\\"}));
+  EXPECT_EQ(tree.folders, (std::vector<std::string>{"sub\\"}));
+  std::vector<std::string> files;
+  for (const auto& f : tree.files) files.push_back(f.path);
+  EXPECT_EQ(files, (std::vector<std::string>{"ok.txt", "sub\\b.txt"}));
+  EXPECT_EQ(tree.bytes, 2 + 3);
+  EXPECT_EQ(tree.links, (std::vector<std::string>{"loop\\", "out.ini", "sub\\etc\\"}));
+  EXPECT_EQ(tree.badNames, (std::vector<std::string>{"old \\", "x.dll.", "sub\\a.txt "}));
+}
+
 TEST(TextCodec, TextFilesByTheirMark) {
   EXPECT_EQ(tol::DecodeTextFile("\x83\x5A\x83\x62\r\n"), "\xE3\x82\xBB\xE3\x83\x83\r\n");
   EXPECT_EQ(tol::DecodeTextFile("\xEF\xBB\xBF\xC3\xA9"), "\xC3\xA9");

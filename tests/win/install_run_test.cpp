@@ -451,6 +451,28 @@ struct LogLines : tol::LogSink {
   }
 };
 
+TEST(InstallRun, TreeLinksAreSkippedAndNamesEndingInADotOrBlankFail) {
+  const char* linked = std::getenv("TOL_LINK_MEDIUM");
+  ASSERT_TRUE(linked && *linked) << "the build makes the medium with links (TOL_LINK_MEDIUM)";
+  Fixture f("[CopyFolder]\nFolder1=(App)\\p\n");
+  std::string source(linked);
+  std::replace(source.begin(), source.end(), '/', '\\');
+  f.globals.SourceFolder = source + "\\";
+  LogLines log;
+  f.globals.Log.Attach(&log);
+  ScriptedView view;
+  view.answers = {IDNO};  // no details
+  tol::InstallRun run(f.globals, view, f.Choices());
+  run.Run();
+
+  const std::string p = f.target.File("") + "p\\";
+  EXPECT_EQ(Listing(p), std::vector<std::string>{"a.txt"}) << "nothing through a link, no bad name";
+  for (const char* link : {"out\\", "self\\"})
+    EXPECT_TRUE(log.Has(std::string("skipped\tfolder\t") + p + link + "\ta link in the medium is not followed")) << link;
+  EXPECT_EQ(run.FailureLog(), "<Folder> " + p + "old \\\r\n<File> " + p + "x.dll.\r\n");
+  EXPECT_TRUE(log.Has("failed\tfile\t" + p + "x.dll.\ta name that ends in a dot or a blank"));
+}
+
 TEST(InstallRun, FullDiskLeavesTheOldFileWhole) {
   const char* full = std::getenv("TOL_FULL_DISK");
   if (!full || !*full) GTEST_SKIP() << "no size-limited folder was provided (TOL_FULL_DISK)";

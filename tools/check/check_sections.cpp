@@ -12,6 +12,7 @@
 #include "setup/script/pathedge.h"
 #include "setup/script/textcodec.h"
 #include "tools/check/checker.h"
+#include "tools/check/link.h"
 
 // The checks of the script's sections, one by one, and of the programs that the install copies.
 namespace check {
@@ -61,10 +62,14 @@ void Checker::CheckFolderTrees() {
     if (!found) return false;
     std::error_code ec;
     for (fs::directory_iterator it(*found, ec), end; !ec && it != end; it.increment(ec)) {
+      // A link is listed as what it points at (a folder's path ends with "\") but never
+      // walked or sized.
+      const bool link = IsLink(*it);
       std::error_code typeError;
       const bool isFolder = it->is_directory(typeError);
-      const std::uintmax_t size = isFolder ? 0 : it->file_size(typeError);
-      entries.push_back({Utf8Path(it->path().filename()), isFolder, typeError ? 0 : static_cast<std::int64_t>(size)});
+      const std::uintmax_t size = isFolder || link ? 0 : it->file_size(typeError);
+      entries.push_back(
+          {Utf8Path(it->path().filename()), isFolder, typeError ? 0 : static_cast<std::int64_t>(size), link});
     }
     return !ec;
   };
@@ -114,6 +119,8 @@ void Checker::CheckFolderTrees() {
       treeFolders_.insert(Upper(t.folders.back()));
       tol::AddIfAbsent(lists_.DeleteFolderList, t.folders.back());
     }
+    for (const auto& link : tree.links) Warn(value.line, "tree-link", {where, t.source + link});
+    for (const auto& name : tree.badNames) Error(value.line, "name-trailing-dot", {where, t.source + name});
     bool overlapped = false;
     for (const auto& f : tree.files) {
       Summary::Tree::File file;

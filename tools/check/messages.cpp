@@ -57,6 +57,11 @@ const std::map<std::string_view, Texts>& Catalogue() {
        {"{0}: {1} は名前に「,」を含みます。アンインストール記録に載せられないため、setup はコピーせず失敗として報告します",
         "{0}: {1} has a comma in its name; the uninstall record cannot list it, so setup does not copy it and "
         "reports it as failed"}},
+      {"name-trailing-dot",
+       {"{0}: {1} は名前が「.」か空白で終わります。Windows はその文字を落とした別の名前で開くため、setup はインストールせず"
+        "失敗として報告します。名前を変えてください",
+        "{0}: the name of {1} ends in a dot or a blank; Windows would open it under another name without them, so "
+        "setup does not install it and reports it as failed. Rename it"}},
       {"delete-shared",
        {"{0}: {1} は Windows や他の製品と共有するキーです。アンインストールはこのキーを削除せずに飛ばし、"
         "失敗の一覧に載せます",
@@ -91,6 +96,9 @@ const std::map<std::string_view, Texts>& Catalogue() {
       {"tree-overlap",
        {"{0}: {1} は {2}（{3} 行）でもインストールされます。後のコピーが前のものを上書きします",
         "{0}: {1} is installed by {2} (line {3}) as well; the later copy overwrites the earlier one"}},
+      {"tree-link",
+       {"{0}: {1} はリンク（シンボリックリンクまたは再解析ポイント）です。setup はリンクをたどらず、インストールしません",
+        "{0}: {1} is a link (a symbolic link or a reparse point); setup does not follow it and does not install it"}},
       {"unknown-section",
        {"[{0}]: 知らないセクションです。setup は読みません{?1（[{1}] の書き誤りでは？）?}",
         "[{0}]: unknown section, never read{?1 (did you mean [{1}]?)?}"}},

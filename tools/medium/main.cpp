@@ -89,7 +89,8 @@ int Run(const std::vector<std::string>& args) {
   if (!written.ok) return Fail(medium::WriteFailure(written, lang));
 
   check::CheckResult result = check::CheckMedium(paths[1]);
-  const std::string text = medium::RenderWritten(written, result.folder, lang) + check::RenderText(result, lang);
+  const std::string text =
+      medium::RenderWritten(written, result.folder, lang) + medium::RenderLinks(plan, lang) + check::RenderText(result, lang);
   if (result.fatal != check::Fatal::None) {
     check::WriteErr(text);
   } else {

@@ -52,17 +52,31 @@ std::string ProblemMessage(const check::Finding& problem, check::Lang lang) {
   return check::FillArguments(lang == check::Lang::Ja ? it->second.ja : it->second.en, problem.args);
 }
 
+namespace {
+
+// One line of a finding of the product folder, with the script's line number.
+std::string FindingLine(const check::Finding& p, check::Lang lang) {
+  return std::string("SETUP.INI") + (p.line > 0 ? ":" + std::to_string(p.line) : "") + ": " +
+         (p.severity == check::Severity::Error ? T(lang, "エラー", "error") : T(lang, "警告", "warning")) + ": " +
+         ProblemMessage(p, lang) + " [" + p.code + "]\n";
+}
+
+}  // namespace
+
 std::string RenderProblems(const Plan& plan, check::Lang lang) {
   std::string out = T(lang, "製品のフォルダ: ", "product folder: ") + plan.product.folder + " (" +
                     check::EncodingName(plan.product.encoding) + ")\n\n";
-  for (const auto& p : plan.problems) {
-    out += std::string("SETUP.INI") + (p.line > 0 ? ":" + std::to_string(p.line) : "") + ": " +
-           T(lang, "エラー", "error") + ": " + ProblemMessage(p, lang) + " [" + p.code + "]\n";
-  }
+  for (const auto& p : plan.problems) out += FindingLine(p, lang);
   const std::string count = std::to_string(plan.problems.size());
   out += "\n" + T(lang, "エラー " + count + " 件。媒体は作っていません",
                   count + (plan.problems.size() == 1 ? " error" : " errors") + "; no medium was made") + "\n";
   return out;
+}
+
+std::string RenderLinks(const Plan& plan, check::Lang lang) {
+  std::string out;
+  for (const auto& link : plan.links) out += FindingLine(link, lang);
+  return out.empty() ? out : out + "\n";
 }
 
 std::string OutputMessage(OutputUse use, const std::string& output, check::Lang lang) {

@@ -14,6 +14,9 @@ std::string ProblemMessage(const check::Finding& problem, check::Lang lang);
 // The problems, one line each with the script's line number, and their count.
 std::string RenderProblems(const Plan& plan, check::Lang lang);
 
+// The links left out of the trees, one warning line each; "" when there are none.
+std::string RenderLinks(const Plan& plan, check::Lang lang);
+
 // Why the medium cannot be made in `output` ("" for a usable folder).
 std::string OutputMessage(OutputUse use, const std::string& output, check::Lang lang);
 

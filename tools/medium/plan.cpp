@@ -44,9 +44,12 @@ class Planner {
     // The [CopyFolder] trees go on the medium as they are, with their sub-folders.
     for (const auto& tree : plan_.product.summary.trees)
       for (const auto& file : tree.files) PlanTreeFile(file.source);
-    for (const auto& finding : plan_.product.findings)
-      if (finding.code == "tree-missing" || finding.code == "tree-no-folder" || finding.code == "tree-comma")
+    for (const auto& finding : plan_.product.findings) {
+      if (finding.code == "tree-missing" || finding.code == "tree-no-folder" || finding.code == "tree-comma" ||
+          finding.code == "name-trailing-dot")
         plan_.problems.push_back(finding);
+      if (finding.code == "tree-link") plan_.links.push_back(finding);
+    }
   }
 
  private:

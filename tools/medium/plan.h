@@ -25,6 +25,7 @@ struct Plan {
   check::CheckResult product;            // folder, script path and why it cannot be read, as setupcheck tells it
   std::vector<check::Finding> problems;  // errors with the script's lines; nothing is made while there are any
   std::vector<MediumFile> files;         // SETUP.INI first, then the read-me and the [CopyFile] sources
+  std::vector<check::Finding> links;     // warnings: links in the trees, never followed nor put on the medium
 };
 
 // Reads the product folder (or the SETUP.INI in one) as setupcheck reads a medium, which
