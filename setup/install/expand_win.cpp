@@ -302,8 +302,11 @@ CopyResult ExpandCopy(std::string_view source, std::string_view destination, Cop
   BY_HANDLE_FILE_INFORMATION from{};
   if (!GetFileInformationByHandle(in.Get(), &from)) return Failure(GetLastError());
   if (sourceKind == SourceKind::Tree) {
-    if (PathGuard::FinalPathOf(in.Get()) != PathGuard::System().ExpectedFinalPath(std::string(source)))
-      return Failure(kLinkInMedium);
+    if (PathGuard::FinalPathOf(in.Get()) != PathGuard::System().ExpectedFinalPath(std::string(source))) {
+      CopyResult r = Failure(kLinkInMedium);
+      r.linkInMedium = true;
+      return r;
+    }
   }
 
   // A copy keeps the source's time and attributes; an expanded file has the time of its

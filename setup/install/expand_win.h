@@ -35,6 +35,7 @@ struct CopyResult {
   bool ok = false;          // the destination holds the new content
   bool scheduled = false;   // the new content replaces the destination at the next restart
   bool inUse = false;       // another process held the destination
+  bool linkInMedium = false;  // a tree's file is a link in the medium: not copied
   unsigned long error = 0;  // the system's error code of a failure; 0 when it gave none
   std::string reason;       // what failed, when the system gave no code
   std::string waiting;      // a scheduled replacement: the new file that waits beside it

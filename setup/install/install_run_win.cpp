@@ -117,16 +117,20 @@ void InstallRun::CollectFiles(const ProfileSnapshot& script) {
 }
 
 void InstallRun::CollectFolderTrees(const ProfileSnapshot& script) {
-  auto list = [](const std::string& folder, std::vector<FolderEntry>& entries) {
+  auto list = [](const std::string& folderPath, std::vector<FolderEntry>& entries) {
     WIN32_FIND_DATAW data;
-    const win32::UniqueFind find(FindFirstFileExW(Wide(folder + "*").c_str(), FindExInfoBasic, &data,
+    const win32::UniqueFind find(FindFirstFileExW(Wide(folderPath + "*").c_str(), FindExInfoBasic, &data,
                                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find.Valid()) return false;
     do {
       std::string name = Narrow(data.cFileName);
       if (name == "." || name == "..") continue;
       const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      // A folder is checked where it really lies too, as Wine reports no reparse points
+      // (a name that ends in a dot or a blank is refused as it is).
+      const bool odd = name.back() == '.' || name.back() == ' ';
+      const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+                        (folder && !odd && PathGuard::System().CheckFolder(folderPath + name) != Reach::Direct);
       entries.push_back({std::move(name), folder,
                          folder ? 0 : (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, link});
     } while (FindNextFileW(find.Get(), &data));
@@ -345,7 +349,9 @@ void InstallRun::PutFile(const std::string& source, std::string dest, const std:
   std::int64_t size = treeSize.value_or(0);
   if (showProgress_ && !treeSize) FileSize(source, size);
   Advance(size, !treeSize);
-  if (r.scheduled) {
+  if (r.linkInMedium) {
+    g_.Log.Item("skipped", "file", dest, "a link in the medium is not followed");
+  } else if (r.scheduled) {
     g_.Log.Item("scheduled", "file", dest, "replaced at the next restart");
     restartNeeded_ = true;
   } else if (r.ok) {

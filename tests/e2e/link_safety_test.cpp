@@ -151,6 +151,28 @@ TEST(LinkSafety, TheLogFileNeverFollowsALink) {
   }
 }
 
+// A tree of the medium is copied without its links: a link to the tree itself forms no
+// loop, and nothing that a link points to outside the medium is installed.
+TEST(LinkSafety, TreesSkipTheLinksOfTheMedium) {
+  Product product("Trees");
+  runs::Victim victim;
+  product.Script("[CopyFolder]\nFolder1=(App)\\DOC\n");
+  std::filesystem::create_directories(Wide(product.medium.Path("DOC")));
+  product.medium.WriteText("DOC\\A.TXT", "a");
+  PlantedLink loop(product.medium.Path("DOC\\LOOP"), product.medium.Path("DOC"));
+  PlantedLink out(product.medium.Path("DOC\\OUT"), victim.folder);
+  PlantedLink file(product.medium.Path("DOC\\V.TXT"), victim.file);
+  ASSERT_TRUE(loop.Made() && out.Made() && file.Made());
+  Ended install = product.Install();
+  EXPECT_EQ(install.code, 0u) << ::testing::PrintToString(install.log);
+  EXPECT_EQ(ReadBytes(product.target + "DOC\\A.TXT"), "a");
+  for (const char* name : {"LOOP", "OUT", "V.TXT"}) {
+    EXPECT_FALSE(Exists(product.target + "DOC\\" + name)) << name;
+    EXPECT_TRUE(install.Logged("skipped\t", std::string("DOC\\") + name)) << name;
+  }
+  EXPECT_EQ(ReadBytes(victim.file), "not the product's");
+}
+
 // Tree files marked read-only on the medium are installed writable, so that a reinstall
 // replaces them and the uninstall removes them; an uninstall goes on when another program
 // holds the temporary name of the record's copy.
