@@ -93,8 +93,10 @@ unsigned long ApplyProductFolderSecurity(const std::string& folder) {
   const UniqueSecurity security = ProductFolderSecurity();
   BOOL present = FALSE, defaulted = FALSE;
   PACL dacl = nullptr;
-  if (!security.Valid() || !GetSecurityDescriptorDacl(security.Get(), &present, &dacl, &defaulted))
-    return GetLastError();
+  if (!security.Valid() || !GetSecurityDescriptorDacl(security.Get(), &present, &dacl, &defaulted)) {
+    const DWORD error = GetLastError();
+    return error ? error : ERROR_INVALID_SECURITY_DESCR;
+  }
   std::wstring path = Wide(folder);
   return SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,

@@ -455,29 +455,6 @@ TEST(InstallRun, FullDiskIsOneFailureLine) {
   EXPECT_TRUE(view.finished);
 }
 
-// A folder that is there already is named in the log when others may change it: under Wine,
-// as in a user's own folder on Windows, the signed-in user owns it. A folder that the run
-// makes gets the rights of Program Files, without a failure.
-TEST(InstallRun, TargetFolderRightsInTheLog) {
-  for (const bool made : {false, true}) {
-    SCOPED_TRACE(made ? "made by the run" : "there already");
-    Fixture f("[CopyFile]\nFile1=(App)\\A.TXT\n");
-    f.medium.Write("A.TXT", "a");
-    f.globals.Unattended = true;
-    LogLines log;
-    f.globals.Log.Attach(&log);
-    tol::InstallChoices choices = f.Choices();
-    if (made) choices.targetFolder = f.target.File("NEW\\");
-    ScriptedView view;
-    tol::InstallRun(f.globals, view, choices).Run();
-    const std::string t = choices.targetFolder;
-    EXPECT_EQ(ReadBytes(t + "A.TXT"), "a");
-    EXPECT_EQ(log.Has("message\tusers other than administrators can change the target folder " + t), !made);
-    EXPECT_EQ(log.Has("created\tfolder\t" + t), made);
-    EXPECT_FALSE(log.HasPrefix("failed\trights\t"));
-  }
-}
-
 TEST(InstallRun, FullDiskLeavesTheOldFileWhole) {
   const char* full = std::getenv("TOL_FULL_DISK");
   if (!full || !*full) GTEST_SKIP() << "no size-limited folder was provided (TOL_FULL_DISK)";
@@ -594,21 +571,46 @@ TEST(InstallRun, UnattendedSchedulesAFileInUseForTheRestart) {
   EXPECT_EQ(waitingBytes, "new");
 }
 
-TEST(InstallRun, UnattendedTargetFolderThatCannotBeMade) {
-  Fixture f("[CopyFile]\nFile1=(App)\\A.TXT\n");
-  f.medium.Write("A.TXT", "a");
-  f.globals.Unattended = true;
-  LogLines log;
-  f.globals.Log.Attach(&log);
-  tol::InstallChoices choices = f.Choices();
-  choices.targetFolder = f.target.File("NO\\NEW\\");  // its parent is missing
-  ScriptedView view;
-  tol::InstallRun run(f.globals, view, choices);
-  run.Run();
-  EXPECT_TRUE(view.boxes.empty());
-  EXPECT_EQ(run.Outcome(), tol::RunOutcome::FolderNotMade);
-  EXPECT_EQ(f.target.EntryCount(), 0u);
-  EXPECT_TRUE(log.HasPrefix("failed\tfolder\t" + choices.targetFolder + "\t"));
+// The target folder, unattended: one that is there already is named in the log when others
+// may change it (under Wine, as in a user's own folder on Windows, the signed-in user owns
+// it); one that the run makes gets the rights of Program Files without a failure; one
+// that cannot be made stops the run.
+TEST(InstallRun, UnattendedTargetFolder) {
+  struct Case {
+    const char* below;  // the target below the scratch folder
+    tol::RunOutcome outcome;
+    bool named, made;
+  };
+  const Case cases[] = {
+      {"", tol::RunOutcome::Finished, true, false},
+      {"NEW\\", tol::RunOutcome::Finished, false, true},
+      {"NO\\NEW\\", tol::RunOutcome::FolderNotMade, false, false},  // its parent is missing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.below);
+    Fixture f("[CopyFile]\nFile1=(App)\\A.TXT\n");
+    f.medium.Write("A.TXT", "a");
+    f.globals.Unattended = true;
+    LogLines log;
+    f.globals.Log.Attach(&log);
+    tol::InstallChoices choices = f.Choices();
+    choices.targetFolder = f.target.File(c.below);
+    ScriptedView view;
+    tol::InstallRun run(f.globals, view, choices);
+    run.Run();
+    const std::string t = choices.targetFolder;
+    EXPECT_TRUE(view.boxes.empty());
+    EXPECT_EQ(run.Outcome(), c.outcome);
+    EXPECT_EQ(log.Has("message\tusers other than administrators can change the target folder " + t), c.named);
+    EXPECT_EQ(log.Has("created\tfolder\t" + t), c.made);
+    EXPECT_FALSE(log.HasPrefix("failed\trights\t"));
+    if (c.outcome == tol::RunOutcome::FolderNotMade) {
+      EXPECT_EQ(f.target.EntryCount(), 0u);
+      EXPECT_TRUE(log.HasPrefix("failed\tfolder\t" + t + "\t"));
+    } else {
+      EXPECT_EQ(ReadBytes(t + "A.TXT"), "a");
+    }
+  }
 }
 
 }  // namespace
