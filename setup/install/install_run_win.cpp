@@ -13,6 +13,7 @@
 #include "setup/script/script_keys.h"
 #include "setup/system/files_win.h"
 #include "setup/system/guard_win.h"
+#include "setup/system/rights_win.h"
 #include "win32/edge.h"
 
 namespace tol {
@@ -145,7 +146,11 @@ void InstallRun::CollectFolderTrees(const ProfileSnapshot& script) {
 
 bool InstallRun::CheckTargetFolder() {
   const std::string& folder = choices_.targetFolder;
-  if (DirectoryExists(folder)) return true;
+  if (DirectoryExists(folder)) {
+    if (ChangeableByOthers(folder, Reach::Contents))
+      g_.Log.Message("users other than administrators can change the target folder " + folder);
+    return true;
+  }
   // Unattended, a missing folder is made without asking.
   if (!g_.Unattended && view_.Ask(folder + kFolderMissing, kFolderCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     g_.Log.Message("the user declined to make the target folder");
@@ -160,6 +165,9 @@ bool InstallRun::CheckTargetFolder() {
     return false;
   }
   g_.Log.Item("created", "folder", folder);
+  // The folder belongs to administrators, as Program Files does, whatever lies above it.
+  if (const unsigned long error = ApplyProductFolderSecurity(folder))
+    g_.Log.Failed("rights", folder, SystemErrorText(error));
   return true;
 }
 
@@ -375,8 +383,23 @@ void InstallRun::OpenExecuteFile() {
     g_.Log.Item("skipped", "open", path, "not opened in an unattended run");
     return;
   }
-  auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(static_cast<HWND>(view_.OwnerWindow()), L"open",
-                                                        Wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  // Elevated, the file is started as the signed-in user where the desktop's shell can do it.
+  const DesktopOpen desktop = RunsElevated() ? OpenAsDesktopUser(path) : DesktopOpen::Unavailable;
+  if (desktop == DesktopOpen::Opened) {
+    g_.Log.Item("opened", "open", path);
+    return;
+  }
+  INT_PTR result = SE_ERR_NOASSOC;  // what the desktop's shell reported
+  if (desktop == DesktopOpen::Unavailable) {
+    // Otherwise only a file that nobody else could have put there, held while it starts.
+    const HeldProgram held = HoldProgramForStart(path);
+    if (held.check != StartCheck::Start) {
+      g_.Log.Item("skipped", "open", path, StartCheckText(held.check));
+      return;
+    }
+    result = reinterpret_cast<INT_PTR>(ShellExecuteW(static_cast<HWND>(view_.OwnerWindow()), L"open",
+                                                     Wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  }
   if (result <= 32) {
     unsigned long code = result == SE_ERR_NOASSOC ? ERROR_NO_ASSOCIATION : static_cast<unsigned long>(result);
     g_.Log.Failed("open", path, SystemErrorText(code));

@@ -7,23 +7,6 @@
 #include <vector>
 
 namespace tol {
-namespace {
-
-// Calls a "fill this buffer" function of the system with a buffer that grows until the
-// whole text fits, so that no path is cut at a fixed length.
-template <class Fill>
-std::wstring GrowingBuffer(Fill fill) {
-  std::vector<wchar_t> buffer(MAX_PATH + 1);
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    DWORD n = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return {};
-    if (n < buffer.size()) return std::wstring(buffer.data(), n);
-    buffer.resize(std::max<std::size_t>(n + 1, buffer.size() * 2));
-  }
-  return {};
-}
-
-}  // namespace
 
 std::string ProcessCommandLine() { return Narrow(GetCommandLineW()); }
 

@@ -1,8 +1,10 @@
 // The Win32 edge of setup for texts, files and system folders. Every text is UTF-8.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "setup/script/registry_values.h"
 #include "win32/edge.h"
@@ -11,6 +13,21 @@ namespace tol {
 
 using win32::Narrow;
 using win32::Wide;
+
+// Calls a "fill this buffer" function of the system with a buffer that grows until the
+// whole text fits, so that no path is cut at a fixed length. Fill(buffer, size) returns
+// the length written, or the size needed when the buffer is too small, or 0.
+template <class Fill>
+std::wstring GrowingBuffer(Fill fill) {
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    DWORD n = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) return std::wstring(buffer.data(), n);
+    buffer.resize(std::max<std::size_t>(n + 1, buffer.size() * 2));
+  }
+  return {};
+}
 
 // The whole command line of the process.
 std::string ProcessCommandLine();

@@ -70,6 +70,17 @@ std::vector<std::string> Listing(const std::string& folder) {
   return names;
 }
 
+struct LogLines : tol::LogSink {
+  std::vector<std::string> lines;
+  void Append(std::string_view line) override { lines.emplace_back(line); }
+  bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  bool HasPrefix(const std::string& prefix) const {
+    for (const auto& l : lines)
+      if (l.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+};
+
 TEST(InstallRun, FoldersAndFilesAreMadeRecordedAndLogged) {
   Fixture f(
       "[MakeFolder]\nFolder1=(App)\\DATA\\SUB\nFolder2=(App)\\DATA\nFolder4=(App)\\DOCS\n"
@@ -339,12 +350,14 @@ TEST(InstallRun, TheFileOpenedAtTheEnd) {
   struct Case {
     const char* execute;
     std::vector<std::string> captions;
+    const char* logged;  // the log's verb for the file, "" for none
   };
+  // Elevated under Wine, the desktop's shell opens the file as the signed-in user.
   const Case cases[] = {
-      {"", {"完了"}},
-      {"(App)\\MISSING.EXE", {"完了"}},
-      {"(App)\\E1.BAT", {"完了"}},                  // opened: a batch file that ends at once
-      {"(App)\\DATA.UNKNOWNKIND", {"完了", "警告"}},  // nothing opens it
+      {"", {"完了"}, ""},
+      {"(App)\\MISSING.EXE", {"完了"}, ""},
+      {"(App)\\E1.BAT", {"完了"}, "opened"},                  // a batch file that ends at once
+      {"(App)\\DATA.UNKNOWNKIND", {"完了", "警告"}, "failed"},  // nothing opens it
   };
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // as the program does at its start
   for (const Case& c : cases) {
@@ -353,9 +366,12 @@ TEST(InstallRun, TheFileOpenedAtTheEnd) {
               c.execute + "\n");
     f.medium.Write("E1.BAT", "@exit 0\r\n");
     f.medium.Write("DATA.UNKNOWNKIND", "data");
+    LogLines log;
+    f.globals.Log.Attach(&log);
     ScriptedView view;
     tol::InstallRun(f.globals, view, f.Choices()).Run();
     EXPECT_EQ(view.Captions(), c.captions);
+    EXPECT_EQ(log.HasPrefix(std::string(c.logged) + "\topen\t"), *c.logged != '\0');
     if (c.captions.size() == 2) {
       EXPECT_EQ(view.boxes[1].text,
                 "終了後プログラムの起動に失敗しました．\riniファイルの記述ミスの可能性があります．\r"
@@ -589,21 +605,46 @@ TEST(InstallRun, UnattendedSchedulesAFileInUseForTheRestart) {
   EXPECT_EQ(waitingBytes, "new");
 }
 
-TEST(InstallRun, UnattendedTargetFolderThatCannotBeMade) {
-  Fixture f("[CopyFile]\nFile1=(App)\\A.TXT\n");
-  f.medium.Write("A.TXT", "a");
-  f.globals.Unattended = true;
-  LogLines log;
-  f.globals.Log.Attach(&log);
-  tol::InstallChoices choices = f.Choices();
-  choices.targetFolder = f.target.File("NO\\NEW\\");  // its parent is missing
-  ScriptedView view;
-  tol::InstallRun run(f.globals, view, choices);
-  run.Run();
-  EXPECT_TRUE(view.boxes.empty());
-  EXPECT_EQ(run.Outcome(), tol::RunOutcome::FolderNotMade);
-  EXPECT_EQ(f.target.EntryCount(), 0u);
-  EXPECT_TRUE(log.HasPrefix("failed\tfolder\t" + choices.targetFolder + "\t"));
+// The target folder, unattended: one that is there already is named in the log when others
+// may change it (under Wine, as in a user's own folder on Windows, the signed-in user owns
+// it); one that the run makes gets the rights of Program Files without a failure; one
+// that cannot be made stops the run.
+TEST(InstallRun, UnattendedTargetFolder) {
+  struct Case {
+    const char* below;  // the target below the scratch folder
+    tol::RunOutcome outcome;
+    bool named, made;
+  };
+  const Case cases[] = {
+      {"", tol::RunOutcome::Finished, true, false},
+      {"NEW\\", tol::RunOutcome::Finished, false, true},
+      {"NO\\NEW\\", tol::RunOutcome::FolderNotMade, false, false},  // its parent is missing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.below);
+    Fixture f("[CopyFile]\nFile1=(App)\\A.TXT\n");
+    f.medium.Write("A.TXT", "a");
+    f.globals.Unattended = true;
+    LogLines log;
+    f.globals.Log.Attach(&log);
+    tol::InstallChoices choices = f.Choices();
+    choices.targetFolder = f.target.File(c.below);
+    ScriptedView view;
+    tol::InstallRun run(f.globals, view, choices);
+    run.Run();
+    const std::string t = choices.targetFolder;
+    EXPECT_TRUE(view.boxes.empty());
+    EXPECT_EQ(run.Outcome(), c.outcome);
+    EXPECT_EQ(log.Has("message\tusers other than administrators can change the target folder " + t), c.named);
+    EXPECT_EQ(log.Has("created\tfolder\t" + t), c.made);
+    EXPECT_FALSE(log.HasPrefix("failed\trights\t"));
+    if (c.outcome == tol::RunOutcome::FolderNotMade) {
+      EXPECT_EQ(f.target.EntryCount(), 0u);
+      EXPECT_TRUE(log.HasPrefix("failed\tfolder\t" + t + "\t"));
+    } else {
+      EXPECT_EQ(ReadBytes(t + "A.TXT"), "a");
+    }
+  }
 }
 
 }  // namespace

@@ -188,7 +188,14 @@ void Checker::CheckDefaultFolder() {
   result_.summary.targetFolder = target_;
   if (folder.line == 0) return;
   const std::string where = std::string("[") + kDefaultFolder + "] " + kFolder;
-  if (CheckToken(TokenKind::DefaultFolder, folder.value, where, folder.line) != TokenUse::Exact) return;
+  const std::size_t before = result_.findings.size();
+  const TokenUse use = CheckToken(TokenKind::DefaultFolder, folder.value, where, folder.line);
+  // Elsewhere than below Program Files or Windows, users may be able to change the folder
+  // (told only of a folder written as meant).
+  auto below = [this](const std::string& top) { return Upper(target_).starts_with(Upper(tol::AddEdgeSlash(top, "B"))); };
+  if (result_.findings.size() == before && !below(globals_.ProgramFilesFolder) && !below(globals_.WindowsFolder))
+    Warn(folder.line, "target-unprotected", {target_, globals_.ProgramFilesFolder});
+  if (use != TokenUse::Exact) return;
   // The target folder is made one level deep: below a system folder, one name only.
   auto [head, rest] = tol::SplitHead(folder.value, kPathTokenLength);
   std::string inner = tol::RemoveEdgeSlash(tol::RemoveEdgeSlash(rest, "T"), "B");

@@ -182,6 +182,13 @@ const std::map<std::string_view, Texts>& Catalogue() {
         "{1} がないとインストールできません",
         "[DefaultFolder] Folder: the folder offered, {0}, lies more than one level deep; setup makes one level only, "
         "so the install stops unless {1} exists"}},
+      {"target-unprotected",
+       {"[DefaultFolder] Folder: 既定のフォルダ {0} は Program Files（{1}）にも Windows のフォルダにもありません。"
+        "そこでは管理者でない利用者がファイルを変えられることがあります。setup は自分で作るフォルダには Program Files "
+        "と同じ権限を与えますが、すでにあるフォルダの権限は変えません",
+        "[DefaultFolder] Folder: the folder offered, {0}, lies neither below Program Files ({1}) nor below the Windows "
+        "folder, where users other than administrators may be able to change files; setup gives a folder that it makes "
+        "the rights of Program Files, but leaves the rights of a folder that is there already"}},
   };
   return texts;
 }
