@@ -147,7 +147,7 @@ void InstallRun::CollectFolderTrees(const ProfileSnapshot& script) {
 bool InstallRun::CheckTargetFolder() {
   const std::string& folder = choices_.targetFolder;
   if (DirectoryExists(folder)) {
-    if (ChangeableByOthers(folder, Reach::Contents))
+    if (ChangeableByOthers(folder, ChangeScope::Contents))
       g_.Log.Message("users other than administrators can change the target folder " + folder);
     return true;
   }

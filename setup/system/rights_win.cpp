@@ -9,6 +9,7 @@
 
 #include "setup/script/mapstring.h"
 #include "setup/system/files_win.h"
+#include "setup/system/guard_win.h"
 
 namespace tol {
 namespace {
@@ -28,31 +29,11 @@ bool Trusted(PSID sid) {
   return ConvertStringSidToSidW(kTrustedInstaller, installer.Put()) && EqualSid(sid, installer.Get());
 }
 
-ACCESS_MASK Counted(Reach reach) {
+ACCESS_MASK Counted(ChangeScope reach) {
   constexpr ACCESS_MASK path = DELETE | FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER | GENERIC_ALL;
-  if (reach == Reach::Path) return path;
+  if (reach == ChangeScope::Path) return path;
   // FILE_WRITE_DATA and FILE_APPEND_DATA are adding files and folders to a folder.
   return path | FILE_WRITE_DATA | FILE_APPEND_DATA | GENERIC_WRITE;
-}
-
-// The path of an open file as the system reaches it, links resolved, in the usual form
-// ("C:\...", "\\server\share\..."); "" when the system gives none.
-std::string FinalPath(HANDLE file) {
-  std::wstring path = GrowingBuffer([file](wchar_t* b, DWORD size) {
-    return GetFinalPathNameByHandleW(file, b, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  });
-  if (path.starts_with(L"\\\\?\\UNC\\")) return "\\" + Narrow(std::wstring_view(path).substr(7));
-  if (path.starts_with(L"\\\\?\\")) return Narrow(std::wstring_view(path).substr(4));
-  return Narrow(path);
-}
-
-// The full path with the long form of every name, as a final path spells it.
-std::string LongPath(const std::string& path) {
-  const std::wstring full =
-      GrowingBuffer([&path](wchar_t* b, DWORD size) { return GetFullPathNameW(Wide(path).c_str(), size, b, nullptr); });
-  const std::wstring longer =
-      GrowingBuffer([&full](wchar_t* b, DWORD size) { return GetLongPathNameW(full.c_str(), b, size); });
-  return Narrow(longer.empty() ? full : longer);
 }
 
 // "C:", "C:\" or "\\server\share": nothing lies above it.
@@ -103,7 +84,7 @@ unsigned long ApplyProductFolderSecurity(const std::string& folder) {
                                dacl, nullptr);
 }
 
-bool ChangeableByOthers(PSECURITY_DESCRIPTOR security, Reach reach) {
+bool ChangeableByOthers(PSECURITY_DESCRIPTOR security, ChangeScope reach) {
   PSID owner = nullptr;
   BOOL defaulted = FALSE, present = FALSE;
   if (!GetSecurityDescriptorOwner(security, &owner, &defaulted) || !owner || !Trusted(owner)) return true;
@@ -122,7 +103,7 @@ bool ChangeableByOthers(PSECURITY_DESCRIPTOR security, Reach reach) {
   return false;
 }
 
-bool ChangeableByOthers(const std::string& path, Reach reach) {
+bool ChangeableByOthers(const std::string& path, ChangeScope reach) {
   UniqueSecurity security;
   PSID owner = nullptr;
   PACL dacl = nullptr;
@@ -147,13 +128,13 @@ HeldProgram HoldProgramForStart(const std::string& path, ChangeTest changeable) 
   held.file.Reset(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!held.file.Valid()) return held;
-  const std::string final = FinalPath(held.file.Get());
-  if (final.empty() || MapString(final, kMapUpperCase) != MapString(LongPath(path), kMapUpperCase)) {
+  const std::string final = PathGuard::FinalPathOf(held.file.Get());
+  if (final.empty() || final != PathGuard::System().ExpectedFinalPath(path)) {
     held.check = StartCheck::Link;
     return held;
   }
   // The file and its own folder whole; above, only what could swap a folder on the way.
-  Reach reach = Reach::Contents;
+  ChangeScope reach = ChangeScope::Contents;
   std::string at = final;
   for (;;) {
     if (changeable(at, reach)) {
@@ -163,7 +144,7 @@ HeldProgram HoldProgramForStart(const std::string& path, ChangeTest changeable) 
     if (IsRoot(at)) break;
     const std::size_t cut = at.find_last_of('\\');
     if (cut == std::string::npos) break;
-    reach = at == final ? Reach::Contents : Reach::Path;
+    reach = at == final ? ChangeScope::Contents : ChangeScope::Path;
     at = at.substr(0, cut);
     if (at.size() == 2 && at[1] == ':') at += '\\';
   }

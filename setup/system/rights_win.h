@@ -23,7 +23,7 @@ UniqueSecurity ProductFolderSecurity();
 unsigned long ApplyProductFolderSecurity(const std::string& folder);
 
 // Which changes count.
-enum class Reach {
+enum class ChangeScope {
   // Any change of the object: its data, its entries, its rights, its owner, deleting it.
   Contents,
   // Only what lets someone swap an entry below it for another: deleting or renaming the
@@ -35,11 +35,11 @@ enum class Reach {
 
 // True when the owner is not SYSTEM, Administrators or TrustedInstaller, when the
 // descriptor has no list of rights (everyone may do everything), or when a right that
-// Reach counts is given to anyone else. Rights that only pass on to new entries do not
+// the scope counts is given to anyone else. Rights that only pass on to new entries do not
 // count for the object itself.
-bool ChangeableByOthers(PSECURITY_DESCRIPTOR security, Reach reach);
+bool ChangeableByOthers(PSECURITY_DESCRIPTOR security, ChangeScope reach);
 // The same for a file or folder by its path; true when its rights cannot be read.
-bool ChangeableByOthers(const std::string& path, Reach reach);
+bool ChangeableByOthers(const std::string& path, ChangeScope reach);
 
 // True when the process runs with the full rights of an administrator.
 bool RunsElevated();
@@ -60,9 +60,9 @@ struct HeldProgram {
   StartCheck check = StartCheck::NotOpened;
   win32::UniqueFile file;
 };
-using ChangeTest = bool (*)(const std::string& path, Reach reach);
-// Holds the file and checks its final path, then the file and its folder (Reach::Contents)
-// and every folder above it to the root (Reach::Path) by `changeable`.
+using ChangeTest = bool (*)(const std::string& path, ChangeScope reach);
+// Holds the file and checks its final path, then the file and its folder (ChangeScope::Contents)
+// and every folder above it to the root (ChangeScope::Path) by `changeable`.
 HeldProgram HoldProgramForStart(const std::string& path, ChangeTest changeable = ChangeableByOthers);
 
 // Opening a file as the signed-in user, through the desktop's shell, which runs with that

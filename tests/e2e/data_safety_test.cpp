@@ -202,6 +202,10 @@ TEST(DataSafety, TheRegisteredCommandFinishesABrokenOffUninstall) {
   EXPECT_FALSE(product.EntryThere());
 }
 
+// A file in use is replaced at the next restart, and the new file that waits for it is in
+// the record. The uninstall schedules nothing at the product's place (a user could swap a
+// folder there for a link before the restart): a file held without sharing stays, as a
+// failure that says so.
 TEST(DataSafety, FilesInUseAreLeftForTheNextRestart) {
   for (bool atInstall : {false, true}) {
     SCOPED_TRACE(atInstall ? "install" : "uninstall");
@@ -217,19 +221,22 @@ TEST(DataSafety, FilesInUseAreLeftForTheNextRestart) {
     ASSERT_NE(held.Get(), INVALID_HANDLE_VALUE);
     Ended e = atInstall ? product.Install() : product.Uninstall();
     held.Reset();
-    const bool scheduled = atInstall ? !toltest::PendingReplacementOf(busy).empty() : toltest::PendingRemoval(busy);
+    const std::string waiting = toltest::PendingReplacementOf(busy);
+    const bool scheduled = atInstall ? !waiting.empty() : toltest::PendingRemoval(busy);
     if (atInstall) {
+      EXPECT_NE(ReadBytes(product.Record()).find(waiting.substr(waiting.find_last_of('\\') + 1)), std::string::npos)
+          << "the waiting file is listed, so that an uninstall before the restart removes it";
       toltest::CancelPendingReplacement(busy);
-    } else {
-      toltest::CancelPendingRemovals(product.target);
-    }
-
-    EXPECT_EQ(e.code, 3010u);
-    EXPECT_TRUE(e.Logged("scheduled\t", "A.TXT"));
-    EXPECT_TRUE(scheduled);
-    if (atInstall) {
+      EXPECT_EQ(e.code, 3010u);
+      EXPECT_TRUE(e.Logged("scheduled\t", "A.TXT"));
+      EXPECT_TRUE(scheduled);
       EXPECT_EQ(ReadBytes(busy), "old") << "the file in use stays whole until the restart";
     } else {
+      toltest::CancelPendingRemovals(product.target);
+      EXPECT_EQ(e.code, 4u);
+      EXPECT_TRUE(e.Logged("failed\tfile\t" + busy, "another program holds it")) << ::testing::PrintToString(e.log);
+      EXPECT_FALSE(scheduled);
+      EXPECT_TRUE(Exists(busy));
       EXPECT_FALSE(Exists(product.target + "B.TXT"));
     }
   }

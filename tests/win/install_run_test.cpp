@@ -456,17 +456,6 @@ TEST(InstallRun, FullDiskIsOneFailureLine) {
   EXPECT_TRUE(view.finished);
 }
 
-struct LogLines : tol::LogSink {
-  std::vector<std::string> lines;
-  void Append(std::string_view line) override { lines.emplace_back(line); }
-  bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
-  bool HasPrefix(const std::string& prefix) const {
-    for (const auto& l : lines)
-      if (l.rfind(prefix, 0) == 0) return true;
-    return false;
-  }
-};
-
 TEST(InstallRun, TreeLinksAreSkippedAndNamesEndingInADotOrBlankFail) {
   const char* linked = std::getenv("TOL_LINK_MEDIUM");
   ASSERT_TRUE(linked && *linked) << "the build makes the medium with links (TOL_LINK_MEDIUM)";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/testfiles.h"
+#include "setup/script/mapstring.h"
 #include "setup/system/rights_win.h"
 #include "wide.h"
 
@@ -71,7 +72,7 @@ TEST(Rights, ProductFolderSecurityIsThatOfProgramFiles) {
   ASSERT_TRUE(InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION));
   ASSERT_TRUE(SetSecurityDescriptorDacl(&absolute, TRUE, dacl, FALSE));
   AdministratorsOwn(absolute);
-  EXPECT_FALSE(tol::ChangeableByOthers(&absolute, tol::Reach::Contents));
+  EXPECT_FALSE(tol::ChangeableByOthers(&absolute, tol::ChangeScope::Contents));
 }
 
 TEST(Rights, AppliedToAFreshFolderWhichStaysUsable) {
@@ -89,7 +90,7 @@ TEST(Rights, ChangeableByOthersReadsOwnerAndRights) {
   struct Case {
     const char* what;
     const char* sddl;
-    bool contents, path;  // changeable with Reach::Contents, with Reach::Path
+    bool contents, path;  // changeable with ChangeScope::Contents, with ChangeScope::Path
   };
   constexpr const char* kInstaller = "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
   const std::string installerOwned = std::string("O:") + kInstaller + "D:(A;;FA;;;" + kInstaller + ")(A;;0x1200a9;;;BU)";
@@ -114,8 +115,8 @@ TEST(Rights, ChangeableByOthersReadsOwnerAndRights) {
     SCOPED_TRACE(c.what);
     const tol::UniqueSecurity security = FromSddl(c.sddl);
     ASSERT_TRUE(security.Valid());
-    EXPECT_EQ(tol::ChangeableByOthers(security.Get(), tol::Reach::Contents), c.contents);
-    EXPECT_EQ(tol::ChangeableByOthers(security.Get(), tol::Reach::Path), c.path);
+    EXPECT_EQ(tol::ChangeableByOthers(security.Get(), tol::ChangeScope::Contents), c.contents);
+    EXPECT_EQ(tol::ChangeableByOthers(security.Get(), tol::ChangeScope::Path), c.path);
   }
   // A null list of rights lets everyone do everything (made by hand: Wine reads
   // "D:NO_ACCESS_CONTROL" as an empty list).
@@ -123,16 +124,16 @@ TEST(Rights, ChangeableByOthersReadsOwnerAndRights) {
   ASSERT_TRUE(InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION));
   ASSERT_TRUE(SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE));
   AdministratorsOwn(open);
-  EXPECT_TRUE(tol::ChangeableByOthers(&open, tol::Reach::Path));
+  EXPECT_TRUE(tol::ChangeableByOthers(&open, tol::ChangeScope::Path));
 }
 
 // What the start check asked, in its order.
-std::vector<std::pair<std::string, tol::Reach>> g_asked;
-bool NobodyElse(const std::string& path, tol::Reach reach) {
+std::vector<std::pair<std::string, tol::ChangeScope>> g_asked;
+bool NobodyElse(const std::string& path, tol::ChangeScope reach) {
   g_asked.emplace_back(path, reach);
   return false;
 }
-bool OthersAtTheRoot(const std::string& path, tol::Reach) { return path.size() == 3 && path.ends_with(":\\"); }
+bool OthersAtTheRoot(const std::string& path, tol::ChangeScope) { return path.size() == 3 && path.ends_with(":\\"); }
 
 TEST(Rights, ProgramHeldAndEveryFolderUpToTheRootAsked) {
   ScratchFolder scratch;
@@ -142,13 +143,15 @@ TEST(Rights, ProgramHeldAndEveryFolderUpToTheRootAsked) {
   ASSERT_EQ(held.check, tol::StartCheck::Start) << tol::StartCheckText(held.check);
 
   // The file and its folder whole, the folders above for what could swap them.
-  std::vector<std::pair<std::string, tol::Reach>> expected{{program, tol::Reach::Contents}};
-  std::string folder = program.substr(0, program.find_last_of('\\'));
-  expected.emplace_back(folder, tol::Reach::Contents);
+  // Asked by the final path, in upper case.
+  const std::string upper = tol::MapString(program, tol::kMapUpperCase);
+  std::vector<std::pair<std::string, tol::ChangeScope>> expected{{upper, tol::ChangeScope::Contents}};
+  std::string folder = upper.substr(0, upper.find_last_of('\\'));
+  expected.emplace_back(folder, tol::ChangeScope::Contents);
   while (folder.size() > 3) {
     folder = folder.substr(0, folder.find_last_of('\\'));
     if (folder.size() == 2) folder += '\\';
-    expected.emplace_back(folder, tol::Reach::Path);
+    expected.emplace_back(folder, tol::ChangeScope::Path);
   }
   EXPECT_EQ(g_asked, expected);
 
