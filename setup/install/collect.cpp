@@ -93,6 +93,18 @@ void CollectShortcuts(const ProfileSnapshot& snapshot, const ShortcutPlaces& pla
   }
 }
 
+ShortcutPlaces NamedShortcutPlaces(const ProfileSnapshot& snapshot) {
+  ShortcutPlaces places;
+  for (const auto& n : Numbers(snapshot, script::kShortCut, script::kName)) {
+    const std::string name = Read(snapshot, script::kShortCut, script::kName, n);
+    places.desktop |= name.find(script::kPlaceDesktop) != std::string::npos;
+    places.startMenu |= name.find(script::kPlaceStartMenu) != std::string::npos;
+    places.startup |= name.find(script::kPlaceStartup) != std::string::npos;
+    places.sendTo |= name.find(script::kPlaceSendTo) != std::string::npos;
+  }
+  return places;
+}
+
 void CollectRegistry(const ProfileSnapshot& snapshot, RunTables& tables, KeyNumbers* keys) {
   for (const auto& n : Numbers(snapshot, script::kRegistry, script::kKey)) {
     std::string key = Read(snapshot, script::kRegistry, script::kKey, n);

@@ -60,6 +60,10 @@ struct ShortcutPlaces {
   bool sendTo = false;
 };
 
+// The places that the script's shortcut names mention anywhere in a numbered Name entry
+// of [ShortCut], every number counting: the window offers a choice for each of them.
+ShortcutPlaces NamedShortcutPlaces(const ProfileSnapshot& snapshot);
+
 // Whether a shortcut name, as written, names a place that is not ticked (a name without
 // a place token, "Default" included, never is).
 bool DroppedByPlaces(std::string_view name, const ShortcutPlaces& places);

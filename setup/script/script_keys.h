@@ -49,8 +49,6 @@ inline constexpr const char* kDefaultShortcutName = "Default";
 // [CopyFolder], [ShortCut], [Registry], [DeleteRegistry]) have no last number: every key
 // of the name and a decimal number without leading zeros is read, in numeric order.
 inline constexpr int kTopMessageLines = 5;
-// The Name keys that the window looks at for the shortcut places it offers.
-inline constexpr int kShortCutKeys = 20;
 
 // A numbered key: the name followed by the number in decimal ("Folder" 3 → "Folder3").
 inline std::string NumberedKey(std::string_view name, int number) {

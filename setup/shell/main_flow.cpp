@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "forms/application.h"
+#include "setup/install/collect.h"
 #include "setup/install/install_run_win.h"
 #include "setup/run/record_trust_win.h"
 #include "setup/script/fileio.h"
@@ -119,14 +120,13 @@ void TfrmMain::btnContinueClick() {
   globals.Tables.Clear();
 
   if (tol::FileNamePart(globals.ScriptFile) == script::kScriptFileName) {
-    for (int n = 1; n <= script::kShortCutKeys; ++n) {
-      std::string name = tol::ReadProfile(script::kShortCut, script::NumberedKey(script::kName, n), "",
-                                          globals.ScriptFile);
-      if (name.find(script::kPlaceDesktop) != std::string::npos) chkSCutDesktop.SetEnabled(true);
-      if (name.find(script::kPlaceStartMenu) != std::string::npos) chkSCutStartMenu.SetEnabled(true);
-      if (name.find(script::kPlaceStartup) != std::string::npos) chkSCutStartUp.SetEnabled(true);
-      if (name.find(script::kPlaceSendTo) != std::string::npos) chkSCutSendTo.SetEnabled(true);
-    }
+    std::string bytes;
+    tol::ReadWholeFile(globals.ScriptFile, bytes);
+    const tol::ShortcutPlaces named = tol::NamedShortcutPlaces(tol::ProfileSnapshot(bytes));
+    if (named.desktop) chkSCutDesktop.SetEnabled(true);
+    if (named.startMenu) chkSCutStartMenu.SetEnabled(true);
+    if (named.startup) chkSCutStartUp.SetEnabled(true);
+    if (named.sendTo) chkSCutSendTo.SetEnabled(true);
   }
   txtFolder.SetText(targetFolder);
   globals.MessageText.clear();

@@ -69,6 +69,29 @@ TEST(DataSafety, AFileTheUserKeptIsNotRecorded) {
   EXPECT_EQ(ReadBytes(product.target + "MINE.TXT"), "the user's");
 }
 
+// A place named only past the twentieth shortcut entry is offered like any other, and the
+// user's choice holds: a box turned off makes no link there.
+TEST(DataSafety, APlaceNamedPastTwentyIsTheUsersChoice) {
+  Product product("Past");
+  product.Script("[CopyFile]\nFile1=(App)\\A.TXT\n[ShortCut]\nMake21=(App)\\A.TXT\nName21=(Dsk)\\" + product.name + "\n");
+  product.medium.WriteText("A.TXT", "a");
+  const std::string link = Special(CSIDL_DESKTOPDIRECTORY) + "\\" + product.name + ".lnk";
+  {
+    e2e::Process p = e2e::Process::Start(product.medium.SetupExe(), {"/D=" + product.target});
+    auto main = runs::WaitForButton(p, product.name, kStart);
+    ASSERT_TRUE(main.has_value());
+    auto desktop = e2e::FindChild(*main, "Button", "「デスクトップ」へ作成する．");
+    ASSERT_TRUE(desktop && desktop->enabled && desktop->checkState == BST_CHECKED);
+    ASSERT_TRUE(e2e::Click(desktop->hwnd));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::Describe(desktop->hwnd).checkState == BST_UNCHECKED; }, runs::kWait));
+    ASSERT_TRUE(runs::ClickButton(*main, kStart));
+    FinishWindowRun(p);
+  }
+  EXPECT_TRUE(Exists(product.target + "A.TXT"));
+  EXPECT_FALSE(Exists(link)) << "the user turned the desktop off";
+  EXPECT_EQ(product.Uninstall().code, 0u);
+}
+
 TEST(DataSafety, LongRecordEntriesKeepTheirOptions) {
   Product product("Long");
   // A target folder of 244 characters: the entries below, and the record's own, are

@@ -48,7 +48,7 @@ TEST(InstallWindow, InstallsWithQuestionsDetailsAndCompletion) {
   auto folder = e2e::FindChild(*main, "Edit", "C:\\Program Files\\");
   ASSERT_TRUE(folder.has_value());
   ASSERT_TRUE(e2e::TypeText(folder->hwnd, t));
-  auto overwrite = e2e::FindChild(*main, "Button", "自動的に上書きする．(&O)");
+  auto overwrite = e2e::FindChild(*main, "Button", "自動的に上書きする．");
   ASSERT_TRUE(overwrite && e2e::Click(overwrite->hwnd));
   ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::Describe(overwrite->hwnd).checkState == BST_UNCHECKED; }, kWait));
   ASSERT_TRUE(e2e::Click(start->hwnd));

@@ -70,7 +70,7 @@ TEST(SampleTour, InstallAndUninstallThroughTheWindows) {
   auto start = EnabledButton(main, "セットアップ開始(&S)");
   ASSERT_TRUE(start.has_value());
   EXPECT_TRUE(e2e::FindChild(main, "Edit", target).has_value()) << "the default folder below Program Files";
-  for (const char* place : {"「デスクトップ」へ作成する．(&D)", "「スタートメニュー」へ作成する．(&M)"}) {
+  for (const char* place : {"「デスクトップ」へ作成する．", "「スタートメニュー」へ作成する．"}) {
     auto box = e2e::FindChild(main, "Button", place);
     ASSERT_TRUE(box && box->enabled) << place;
     if (box->checkState != BST_CHECKED) {

@@ -79,8 +79,8 @@ class RunningSetup {
   HWND back = nullptr;
 };
 
-const char* const kShortcutBoxes[] = {"「デスクトップ」へ作成する．(&D)", "「スタートメニュー」へ作成する．(&M)",
-                                      "「スタートアップ」へ作成する．(&U)", "「送る」へ作成する．(&T)"};
+const char* const kShortcutBoxes[] = {"「デスクトップ」へ作成する．", "「スタートメニュー」へ作成する．",
+                                      "「スタートアップ」へ作成する．", "「送る」へ作成する．"};
 
 TEST(SetupFlow, MissingScriptGivesTheErrorState) {
   scenario::Medium medium;  // no SETUP.INI
@@ -130,7 +130,7 @@ TEST(SetupFlow, ReadmeThenContinueToReadyToInstall) {
   e2e::Control folder = setup.Find("Edit", "C:\\Program Files\\Myrte\\");
   EXPECT_TRUE(folder.enabled);
   EXPECT_TRUE(setup.Find("Button", "参照(&R)").enabled);
-  EXPECT_TRUE(setup.Find("Button", "自動的に上書きする．(&O)").enabled);
+  EXPECT_TRUE(setup.Find("Button", "自動的に上書きする．").enabled);
   const bool enabled[] = {true, true, false, true};  // (Dsk); (Sta) and (Sen) in one name
   for (int i = 0; i < 4; ++i) {
     e2e::Control box = setup.Find("Button", kShortcutBoxes[i]);

@@ -243,33 +243,37 @@ TEST(WindowAccess, EscAsksTheCloseQuestionAndEnterHasItsButton) {
   }
 }
 
-TEST(WindowAccess, AccessLettersReachTheOptionsAndEnterInTheFolderBoxStarts) {
+// The option boxes carry their captions exactly, with no access letter: Tab reaches each
+// of them and Space turns it off; Tab reaches the folder box, where Enter clicks the default
+// button.
+TEST(WindowAccess, TabAndSpaceReachTheOptionsAndEnterInTheFolderBoxStarts) {
   scenario::Medium medium;
   medium.WriteScript("[Title]\nSetup=ミルテ\n[ShortCut]\nName1=(Dsk)(Sta)(Sup)(Sen)\\ミルテ\n");
   RunningSetup s = StartSetup(medium.SetupExe(), "ミルテ", "セットアップ終了(&E)");
   ASSERT_NE(s.main, nullptr);
 
-  const std::pair<char, const char*> boxes[] = {
-      {'O', "自動的に上書きする．(&O)"},
-      {'D', "「デスクトップ」へ作成する．(&D)"},
-      {'M', "「スタートメニュー」へ作成する．(&M)"},
-      {'U', "「スタートアップ」へ作成する．(&U)"},
-      {'T', "「送る」へ作成する．(&T)"},
+  // Tab until the control has the focus; false when a round of the window never reaches it.
+  auto tabTo = [&](HWND control) {
+    for (int i = 0; i < 16; ++i) {
+      if (Focus(s.main) == control) return true;
+      if (!PressKey(s.main, VK_TAB)) return false;
+      e2e::WaitUntil([&] { return Focus(s.main) != nullptr; }, kWait);
+    }
+    return Focus(s.main) == control;
   };
-  for (const auto& [letter, caption] : boxes) {
+  for (const char* caption : {"自動的に上書きする．", "「デスクトップ」へ作成する．", "「スタートメニュー」へ作成する．",
+                              "「スタートアップ」へ作成する．", "「送る」へ作成する．"}) {
     SCOPED_TRACE(caption);
     auto box = e2e::FindChild(s.main, "Button", caption);
     ASSERT_TRUE(box && box->enabled && box->checkState == BST_CHECKED);
-    ASSERT_TRUE(PressAlt(s.main, letter));
+    ASSERT_TRUE(tabTo(box->hwnd));
+    ASSERT_TRUE(PressKey(s.main, VK_SPACE));
     EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::Describe(box->hwnd).checkState == BST_UNCHECKED; }, kWait));
-    EXPECT_EQ(Focus(s.main), box->hwnd);
   }
 
-  // The frame's letter leads into the folder box; Enter there clicks the default button.
   auto folder = e2e::FindChild(s.main, "Edit", "C:\\Program Files\\");
   ASSERT_TRUE(folder.has_value());
-  ASSERT_TRUE(PressAlt(s.main, 'F'));
-  ASSERT_TRUE(e2e::WaitUntil([&] { return Focus(s.main) == folder->hwnd; }, kWait));
+  ASSERT_TRUE(tabTo(folder->hwnd));
   toltest::ScratchFolder target;
   ASSERT_TRUE(e2e::TypeText(folder->hwnd, target.File("NEW\\")));
   ASSERT_TRUE(PressKey(s.main, VK_RETURN));
@@ -364,10 +368,10 @@ TEST(WindowAccess, SetupWindowAt144DpiIsLaidOutOneAndAHalfTimes) {
     RECT place;  // left, top, width, height at 96 DPI
   } controls[] = {
       {"Button", "メッセージ", {8, 8, 473, 89}},
-      {"Button", "セットアップフォルダ(&F)", {8, 104, 473, 49}},
+      {"Button", "セットアップフォルダ", {8, 104, 473, 49}},
       {"Edit", "C:\\Program Files\\", {8, 16, 401, 24}},
       {"Button", "参照(&R)", {416, 16, 49, 25}},
-      {"Button", "「スタートメニュー」へ作成する．(&M)", {232, 16, 217, 17}},
+      {"Button", "「スタートメニュー」へ作成する．", {232, 16, 217, 17}},
       {"Button", "セットアップ開始(&S)", {48, 280, 185, 25}},
       {"Button", "終了(&E)", {256, 280, 185, 25}},
   };

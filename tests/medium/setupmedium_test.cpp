@@ -64,6 +64,32 @@ TEST(SetupMedium, FolderTreesGoOnTheMediumWithTheirStructure) {
   EXPECT_NE(medium::ProblemMessage(plan.problems[0], check::Lang::En).find("missing"), std::string::npos);
 }
 
+// Empty folders of a tree are made on the medium, as setup makes them, and the medium that
+// is written passes its own check (a tree with only an empty folder in it too).
+TEST(SetupMedium, EmptyTreeFoldersGoOnTheMedium) {
+  ScratchFolder product, output;
+  product.Write("SETUP.INI", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\Data\nFolder2=(App)\\Only\n"));
+  for (const char* folder : {"Data/empty", "Data/deep/er", "Only/none"})
+    fs::create_directories(PathFromUtf8(product.File(folder)));
+  product.Write("Data/deep/x.txt", "x");
+  medium::Plan plan = medium::PlanMedium(product.File(""));
+  ASSERT_EQ(plan.product.fatal, check::Fatal::None);
+  ASSERT_TRUE(plan.problems.empty()) << plan.problems.front().code;
+  ASSERT_TRUE(medium::WriteMedium(plan, "MZ", PathFromUtf8(output.File(""))).ok);
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(PathFromUtf8(output.File(""))))
+    written.push_back(check::Utf8Path(entry.path().lexically_relative(PathFromUtf8(output.File("")))));
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"Data", "Data/deep", "Data/deep/er", "Data/deep/x.txt", "Data/empty",
+                                               "Only", "Only/none", "SETUP.EXE", "SETUP.INI"}));
+  check::CheckResult made = check::CheckMedium(output.File(""));
+  check::CheckResult source = check::CheckMedium(product.File(""));
+  EXPECT_TRUE(made.findings.empty()) << made.findings.front().code;
+  EXPECT_EQ(made.summary.trees.size(), source.summary.trees.size());
+  for (std::size_t i = 0; i < made.summary.trees.size() && i < source.summary.trees.size(); ++i)
+    EXPECT_EQ(made.summary.trees[i].folders, source.summary.trees[i].folders);
+}
+
 TEST(SetupMedium, TreeLinksStayOffTheMedium) {
   ScratchFolder product, outside, output;
   product.Write("SETUP.INI", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\n"));

@@ -272,6 +272,28 @@ TEST(Collect, EntriesPastTheOldLimitsAndWithGaps) {
   EXPECT_EQ(deleteKeys[1], "(Cuser)\\T");
 }
 
+// The window offers a place for every numbered name that mentions it, past twenty and
+// after gaps, as the install makes every numbered link.
+TEST(Collect, ShortcutPlacesNamedByEveryNumberedEntry) {
+  const struct {
+    const char* script;
+    bool desktop, startMenu, startup, sendTo;
+  } cases[] = {
+      {"[ShortCut]\nMake21=(App)\\A.EXE\nName21=(Dsk)\\A\n", true, false, false, false},
+      {"[ShortCut]\nName1=(Sta)\\A\nName105=(Sup)\\B\nName7=x (Sen)\\C\n", false, true, true, true},
+      {"[ShortCut]\nName01=(Dsk)\\A\nName=(Sta)\\B\n", false, false, false, false},
+      {"[ShortCut]\nMake1=(App)\\A.EXE\n", false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const tol::ShortcutPlaces places = tol::NamedShortcutPlaces(tol::ProfileSnapshot(c.script));
+    EXPECT_EQ(places.desktop, c.desktop);
+    EXPECT_EQ(places.startMenu, c.startMenu);
+    EXPECT_EQ(places.startup, c.startup);
+    EXPECT_EQ(places.sendTo, c.sendTo);
+  }
+}
+
 TEST(Collect, TreeSourceIsTheMediumFolderAfterTheToken) {
   const std::pair<const char*, const char*> cases[] = {
       {"(App)\\plugins", "M:\\SRC\\plugins\\"},

@@ -42,8 +42,12 @@ class Planner {
       if (finding.code == "missing-source") entries.insert(finding.line);
     for (int line : entries) PlanEntry(line);
     // The [CopyFolder] trees go on the medium as they are, with their sub-folders.
-    for (const auto& tree : plan_.product.summary.trees)
+    // Their folders are made too, so that an empty one is on the medium as setup makes it.
+    for (const auto& tree : plan_.product.summary.trees) {
+      PlanTreeFolder(tree.source);
+      for (const auto& folder : tree.folders) PlanTreeFolder(tree.source + folder);
       for (const auto& file : tree.files) PlanTreeFile(file.source);
+    }
     for (const auto& finding : plan_.product.findings) {
       if (finding.code == "tree-missing" || finding.code == "tree-no-folder" || finding.code == "tree-comma" ||
           finding.code == "name-trailing-dot")
@@ -81,6 +85,11 @@ class Planner {
 
   void PlanReadme();
   void PlanEntry(int line);
+  void PlanTreeFolder(const std::string& source) {
+    auto found = medium_.FindFolder(source);
+    fs::path relative = found ? Inside(*found) : fs::path();
+    if (!relative.empty()) plan_.folders.push_back(relative);
+  }
   void PlanTreeFile(const std::string& source) {
     auto found = medium_.FindFile(source);
     fs::path relative = found ? Inside(*found) : fs::path();
@@ -229,6 +238,10 @@ WriteResult WriteMedium(const Plan& plan, std::string_view setupProgram, const f
   const fs::path setup = output / kSetupProgramName;
   if (!tol::ReplaceFileContent(Utf8Path(setup), setupProgram)) return fail(setup, false);
   result.written.push_back({kSetupProgramName, "", setupProgram.size(), setupProgram.size()});
+  for (const auto& folder : plan.folders) {
+    std::error_code ec;
+    if (!fs::create_directories(output / folder, ec) && ec) return fail(output / folder, false);
+  }
   for (const auto& file : plan.files) {
     const fs::path to = output / file.to;
     std::error_code ec;

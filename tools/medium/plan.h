@@ -26,6 +26,7 @@ struct Plan {
   std::vector<check::Finding> problems;  // errors with the script's lines; nothing is made while there are any
   std::vector<MediumFile> files;         // SETUP.INI first, then the read-me and the [CopyFile] sources
   std::vector<check::Finding> links;     // warnings: links in the trees, never followed nor put on the medium
+  std::vector<std::filesystem::path> folders;  // the trees' folders, relative, parents first: empty ones too
 };
 
 // Reads the product folder (or the SETUP.INI in one) as setupcheck reads a medium, which
