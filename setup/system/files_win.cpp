@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
 namespace tol {
@@ -19,11 +18,14 @@ std::string ProgramFile() {
 }
 
 void* HeldFile(const std::string& path) {
-  static std::map<std::string, win32::UniqueFile> held;
-  win32::UniqueFile& file = held[path];
-  if (!file.Valid())
-    file.Reset(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  return file.Get();
+  // Few files are held (the program's own, in a test the ones it names): a list will do.
+  static std::vector<std::pair<std::string, win32::UniqueFile>> held;
+  for (auto& [name, file] : held)
+    if (name == path && file.Valid()) return file.Get();
+  win32::UniqueFile file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file.Valid()) return INVALID_HANDLE_VALUE;
+  held.emplace_back(path, std::move(file));
+  return held.back().second.Get();
 }
 
 bool ReadHeldFile(const std::string& path, std::string& bytes, unsigned long long& writeTime) {

@@ -106,14 +106,14 @@ std::string PathGuard::FinalPathOf(void* handle) {
 }
 
 std::string PathGuard::PlaceFinal(const std::string& upperPlace, const std::string& place) {
-  auto it = finalOfPlace_.find(upperPlace);
-  if (it != finalOfPlace_.end()) return it->second;
+  for (const auto& [place, final] : finalOfPlace_)
+    if (place == upperPlace) return final;
   std::string final;
   win32::UniqueFile h(CreateFileW(Wide(AddEdgeSlash(place, "B")).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (h.Valid()) final = FinalPathOf(h.Get());
-  finalOfPlace_.emplace(upperPlace, final);
+  finalOfPlace_.emplace_back(upperPlace, final);
   return final;
 }
 
@@ -229,7 +229,9 @@ unsigned long PathGuard::SetAside(void* handle) {
     for (unsigned value = seed + counter++, i = 0; i < 8; ++i, value >>= 4) text += digits[value & 15];
     return text + ending;
   };
-  std::string& folder = pending_[volume];
+  auto known = std::find_if(pending_.begin(), pending_.end(), [&](const auto& p) { return p.first == volume; });
+  if (known == pending_.end()) known = pending_.insert(pending_.end(), {volume, std::string()});
+  std::string& folder = known->second;
   if (folder.empty()) {
     win32::LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", SDDL_REVISION_1,

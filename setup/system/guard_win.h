@@ -11,7 +11,6 @@
 // point) is removed as a link, never followed; one reached through a link is left alone.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -92,8 +91,9 @@ class PathGuard {
 
   std::vector<std::string> places_;                 // as given
   std::vector<std::string> upperPlaces_;            // canonical, upper case, no final "\"
-  std::map<std::string, std::string> finalOfPlace_;  // upper place → its final path ("" if none)
-  std::map<std::string, std::string> pending_;       // volume → its folder of files set aside
+  // Upper place → its final path ("" if none); volume → its folder of files set aside.
+  std::vector<std::pair<std::string, std::string>> finalOfPlace_;
+  std::vector<std::pair<std::string, std::string>> pending_;
 };
 
 // The text of a removal or a reach for the log and the failure details.
