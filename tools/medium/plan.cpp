@@ -45,7 +45,8 @@ class Planner {
     // Their folders are made too, so that an empty one is on the medium as setup makes it.
     for (const auto& tree : plan_.product.summary.trees) {
       PlanTreeFolder(tree.source);
-      for (const auto& folder : tree.folders) PlanTreeFolder(tree.source + folder);
+      for (const auto& folder : tree.folders)  // installed paths below the tree's destination
+        if (folder.size() > tree.destination.size()) PlanTreeFolder(tree.source + folder.substr(tree.destination.size()));
       for (const auto& file : tree.files) PlanTreeFile(file.source);
     }
     for (const auto& finding : plan_.product.findings) {
