@@ -76,6 +76,7 @@ TEST(DataSafety, APlaceNamedPastTwentyIsTheUsersChoice) {
   product.Script("[CopyFile]\nFile1=(App)\\A.TXT\n[ShortCut]\nMake21=(App)\\A.TXT\nName21=(Dsk)\\" + product.name + "\n");
   product.medium.WriteText("A.TXT", "a");
   const std::string link = Special(CSIDL_DESKTOPDIRECTORY) + "\\" + product.name + ".lnk";
+  std::filesystem::create_directories(Wide(product.target));
   {
     e2e::Process p = e2e::Process::Start(product.medium.SetupExe(), {"/D=" + product.target});
     auto main = runs::WaitForButton(p, product.name, kStart);

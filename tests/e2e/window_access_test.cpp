@@ -275,6 +275,7 @@ TEST(WindowAccess, TabAndSpaceReachTheOptionsAndEnterInTheFolderBoxStarts) {
   ASSERT_TRUE(folder.has_value());
   ASSERT_TRUE(tabTo(folder->hwnd));
   toltest::ScratchFolder target;
+  SendMessageW(folder->hwnd, EM_SETSEL, 0, -1);  // the typed folder replaces the offered one
   ASSERT_TRUE(e2e::TypeText(folder->hwnd, target.File("NEW\\")));
   ASSERT_TRUE(PressKey(s.main, VK_RETURN));
   AnswerNext(s.process, "フォルダ作成", IDNO);
