@@ -299,10 +299,12 @@ CopyResult ExpandCopy(std::string_view source, std::string_view destination, Cop
   win32::UniqueFile in(CreateFileW(Wide(source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!in.Valid()) return Failure(GetLastError());
-  BY_HANDLE_FILE_INFORMATION from{};
-  if (!GetFileInformationByHandle(in.Get(), &from)) return Failure(GetLastError());
+  // The basic information alone: the whole information of a handle asks for the volume's
+  // serial number too, which costs under Wine a hundred times as much, for every file.
+  FILE_BASIC_INFO from{};
+  if (!GetFileInformationByHandleEx(in.Get(), FileBasicInfo, &from, sizeof from)) return Failure(GetLastError());
   if (sourceKind == SourceKind::Tree) {
-    if (PathGuard::FinalPathOf(in.Get()) != PathGuard::System().ExpectedFinalPath(std::string(source))) {
+    if (PathGuard::LocationOf(in.Get()) != PathGuard::System().ExpectedLocation(std::string(source))) {
       CopyResult r = Failure(kLinkInMedium);
       r.linkInMedium = true;
       return r;
@@ -315,14 +317,15 @@ CopyResult ExpandCopy(std::string_view source, std::string_view destination, Cop
   // its place: a read-only file could not be removed again.
   FILE_BASIC_INFO time{};
   DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-  FILETIME written = from.ftLastWriteTime;
+  FILETIME written{static_cast<DWORD>(from.LastWriteTime.QuadPart),
+                   static_cast<DWORD>(static_cast<unsigned long long>(from.LastWriteTime.QuadPart) >> 32)};
   if (kind == CopyKind::Plain) {
     const DWORD copied = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    if (from.dwFileAttributes & copied) attributes = from.dwFileAttributes & copied;
+    if (from.FileAttributes & copied) attributes = from.FileAttributes & copied;
   }
   // The system's copy would carry the read-only mark over: such a file is copied by bytes.
-  const bool sourceReadOnly = kind == CopyKind::Plain && (from.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+  const bool sourceReadOnly = kind == CopyKind::Plain && (from.FileAttributes & FILE_ATTRIBUTE_READONLY);
   const bool readOnly = sourceReadOnly && sourceKind == SourceKind::Listed;
 
   // A destination that is not there yet is written in place: there is no old file to keep,

@@ -105,6 +105,17 @@ std::string PathGuard::FinalPathOf(void* handle) {
   return WithoutFinalSlash(Upper(path));
 }
 
+// The attributes come from the basic information: the whole information of a handle asks
+// for the volume's serial number, which costs under Wine a hundred times as much.
+std::string PathGuard::LocationOf(void* handle, unsigned long* attributes) {
+  if (attributes) {
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) return {};
+    *attributes = basic.FileAttributes;
+  }
+  return FinalPathOf(handle);
+}
+
 std::string PathGuard::PlaceFinal(const std::string& upperPlace, const std::string& place) {
   for (const auto& [place, final] : finalOfPlace_)
     if (place == upperPlace) return final;
@@ -112,12 +123,12 @@ std::string PathGuard::PlaceFinal(const std::string& upperPlace, const std::stri
   win32::UniqueFile h(CreateFileW(Wide(AddEdgeSlash(place, "B")).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (h.Valid()) final = FinalPathOf(h.Get());
+  if (h.Valid()) final = LocationOf(h.Get());
   finalOfPlace_.emplace_back(upperPlace, final);
   return final;
 }
 
-std::string PathGuard::ExpectedFinalPath(const std::string& path) {
+std::string PathGuard::ExpectedLocation(const std::string& path) {
   const std::string canonical = WithoutFinalSlash(CanonicalPath(path));
   const std::string upper = Upper(canonical);
   const std::string root = RootOf(upper);
@@ -151,23 +162,21 @@ GuardedItem PathGuard::Open(const std::string& path, unsigned long access, unsig
     item.reach = Gone(item.error) ? Reach::Missing : Reach::Refused;
     return item;
   }
-  BY_HANDLE_FILE_INFORMATION info{};
-  const std::string expected = ExpectedFinalPath(path);
-  const std::string final = FinalPathOf(item.handle.Get());
-  if (!GetFileInformationByHandle(item.handle.Get(), &info) || expected.empty() || final.empty()) {
+  const std::string expected = ExpectedLocation(path);
+  const std::string final = LocationOf(item.handle.Get(), &item.attributes);
+  if (expected.empty() || final.empty()) {
     item.error = GetLastError() ? GetLastError() : ERROR_CANT_RESOLVE_FILENAME;
     item.reach = Reach::Refused;
     item.handle.Close();
     return item;
   }
-  item.attributes = info.dwFileAttributes;
   if (final != expected) {
     item.reach = Reach::Passes;
     item.error = ERROR_CANT_RESOLVE_FILENAME;
     item.handle.Close();
     return item;
   }
-  item.reach = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? Reach::Link : Reach::Direct;
+  item.reach = (item.attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? Reach::Link : Reach::Direct;
   return item;
 }
 
@@ -296,7 +305,7 @@ unsigned long CreateGuardedFile(const std::string& path, win32::UniqueFile& file
     win32::UniqueFile made(CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (made.Valid()) {
-      if (PathGuard::FinalPathOf(made.Get()) == guard.ExpectedFinalPath(path)) {
+      if (PathGuard::LocationOf(made.Get()) == guard.ExpectedLocation(path)) {
         file = std::move(made);
         return 0;
       }

@@ -3,9 +3,9 @@
 // could put a link (a junction, a symbolic link) in place of a folder or a file, so that a
 // deletion or a write meant for the product reaches a file of the system instead.
 //
-// Every item is opened by handle without following a link at its own place, and its final
-// path (where the system really opened it) is compared with the path it must have: the
-// final path of the nearest trusted place above it (a system folder, a user's shell folder,
+// Every item is opened by handle without following a link at its own place, and where it
+// really lies (its volume and its path there, links resolved) is compared with where it
+// must lie: the location of the nearest trusted place above it (a system folder, a user's shell folder,
 // or else the drive) with the rest of the path as written. Only then does the program act,
 // through that same handle. An item that is itself a link (Windows reports it as a reparse
 // point) is removed as a link, never followed; one reached through a link is left alone.
@@ -59,10 +59,10 @@ class PathGuard {
   // A guard with the given places only (the drive is always one).
   explicit PathGuard(std::vector<std::string> places);
 
-  // The path that the system must give for the item when nothing on the way is a link:
-  // the final path of the nearest place above it followed by the rest of the path, in
-  // upper case, without a final "\". "" when even the drive cannot be opened.
-  std::string ExpectedFinalPath(const std::string& path);
+  // Where the item must lie when nothing on the way is a link, in the form of LocationOf:
+  // the location of the nearest place above it followed by the rest of the path. "" when
+  // even the drive cannot be opened.
+  std::string ExpectedLocation(const std::string& path);
 
   // Opens the item with the access and share given, never following a link at its own
   // place, and checks where it leads.
@@ -82,7 +82,9 @@ class PathGuard {
   // Schedules the folders that hold files set aside, after those files.
   void SchedulePendingFolders();
 
-  // The upper-case final path of an open handle, without "\\?\" and a final "\".
+  // Where an open item really lies, links resolved: its final path with its drive, in upper
+  // case, without "\\?\" and a final "\"; with its attributes when asked.
+  static std::string LocationOf(void* handle, unsigned long* attributes = nullptr);
   static std::string FinalPathOf(void* handle);
 
  private:
@@ -91,7 +93,7 @@ class PathGuard {
 
   std::vector<std::string> places_;                 // as given
   std::vector<std::string> upperPlaces_;            // canonical, upper case, no final "\"
-  // Upper place → its final path ("" if none); volume → its folder of files set aside.
+  // Upper place → its location ("" if none); volume → its folder of files set aside.
   std::vector<std::pair<std::string, std::string>> finalOfPlace_;
   std::vector<std::pair<std::string, std::string>> pending_;
 };

@@ -129,7 +129,7 @@ HeldProgram HoldProgramForStart(const std::string& path, ChangeTest changeable) 
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!held.file.Valid()) return held;
   const std::string final = PathGuard::FinalPathOf(held.file.Get());
-  if (final.empty() || final != PathGuard::System().ExpectedFinalPath(path)) {
+  if (final.empty() || PathGuard::LocationOf(held.file.Get()) != PathGuard::System().ExpectedLocation(path)) {
     held.check = StartCheck::Link;
     return held;
   }
