@@ -103,7 +103,8 @@ const Case kCases[] = {
     {"icon without a path token", ShiftJisLines("[Product]\nIcon=C:\\Tool\\TOOL.ICO\n"), {}, "icon-no-token", 2, E},
     // Warnings.
     {"token in lower case", ShiftJisLines("[MakeFolder]\nFolder1=(app)\\DATA\n"), {}, "token-case", 2},
-    {"root token in lower case", ShiftJisLines("[DeleteRegistry]\nKey1=(local)\\SOFTWARE\\X\n"), {}, "token-case", 2},
+    {"root token in lower case", ShiftJisLines("[Registry]\nKey1=(local)\\SOFTWARE\\X\nName1=A\nValue1=1\n"), {},
+     "token-case", 2},
     {"token without backslash", ShiftJisLines("[MakeFolder]\nFolder1=(App)DATA\n"), {}, "token-backslash", 2},
     {"default folder token without backslash", ShiftJisLines("[DefaultFolder]\nFolder=(Prg)Tool\n"), {},
      "token-backslash", 2},
@@ -307,7 +308,7 @@ TEST(SetupCheck, SummaryLeavesOutWhatTheUninstallRefuses) {
   dir.Write("SETUP.EXE", "MZ");
   dir.Write("SETUP.INI", ShiftJisLines("[Title]\nSetup=Tool\nUnSetupKey\nUnSetup=.\n[DefaultFolder]\nFolder=(Prg)\\Tool\n"
                                        "[DeleteRegistry]\nKey1=(Local)\\SOFTWARE\\Classes\n"
-                                       "Key2=(Local)\\SOFTWARE\\Classes\\.tol\nKey3=(Local)\\SOFTWARE\n"));
+                                       "Key2=(Local)\\SOFTWARE\\Classes\\Tool.Document\nKey3=(Local)\\SOFTWARE\n"));
   check::CheckResult r = check::CheckMedium(dir.File(""));
   ASSERT_EQ(r.fatal, check::Fatal::None);
   std::string found;
@@ -323,7 +324,7 @@ TEST(SetupCheck, SummaryLeavesOutWhatTheUninstallRefuses) {
   EXPECT_NE(message.find(name), std::string::npos) << message;
   EXPECT_NE(message.find("C:\\Program Files\\Tool\\"), std::string::npos) << message;
   EXPECT_EQ(r.summary.uninstall.registryKeys,
-            std::vector<std::string>{"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\.tol"});
+            std::vector<std::string>{"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Tool.Document"});
 }
 
 TEST(SetupCheck, TreesInTheSummaryAndTheUninstall) {
