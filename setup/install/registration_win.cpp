@@ -45,6 +45,12 @@ bool WriteTime(const std::string& path, ULARGE_INTEGER& time) {
   return true;
 }
 
+// The key above a key path; "" for a key directly below its root.
+std::string ParentKey(const std::string& path) {
+  const std::size_t cut = path.find_last_of('\\');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
 }  // namespace
 
 // Only a record that this program wrote, unchanged since, is carried over: one planted in
@@ -92,17 +98,27 @@ void InstallRun::MakeShortcuts() {
   }
 }
 
+// Each value written is recorded with its key and view, and so is each key that the write
+// created: from a shared key the uninstall removes only these.
 void InstallRun::WriteRegistry() {
   auto& t = g_.Tables;
   for (std::size_t k = 1; k <= t.RegistryCount(); ++k) {
     view_.SetStatus(kWritingRegistry);
     RegistryKeyEntry key = SplitRegistryKey(t.RegistryKeyTable[k]);
     RegistryData data = RegistryDataOf(t.RegistryValueTable[k]);
-    bool written = data.integer ? WriteRegistryInteger(g_.View, key.root, key.path, t.RegistryNameTable[k], data.number)
-                                : WriteRegistryString(g_.View, key.root, key.path, t.RegistryNameTable[k], data.text);
-    const std::string item = t.RegistryKeyTable[k] + " " + t.RegistryNameTable[k];
+    const std::string& name = t.RegistryNameTable[k];
+    std::vector<std::string> created;  // the key and its parents that are not there yet
+    for (std::string path = key.path; !path.empty() && !RegistryKeyExists(g_.View, key.root, path);
+         path = ParentKey(path))
+      created.push_back(path);
+    bool written = data.integer ? WriteRegistryInteger(g_.View, key.root, key.path, name, data.number)
+                                : WriteRegistryString(g_.View, key.root, key.path, name, data.text);
+    const std::string item = t.RegistryKeyTable[k] + " " + name;
     if (written) {
       g_.Log.Item("written", "registry", item);
+      const std::string token = RootToken(key.root);
+      lists_.WrittenValueList.Add({token + key.path, name, g_.View});
+      for (const auto& path : created) lists_.CreatedKeyList.Add({token + path, "", g_.View});
     } else {
       failures_.Fail(kTagRegistry, "registry", t.RegistryKeyTable[k], SystemErrorText(GetLastError()), item);
     }
@@ -151,7 +167,7 @@ void InstallRun::CopyUninstaller() {
 // other record.
 void InstallRun::WriteRecord() {
   view_.SetStatus(kWritingRecord);
-  CompleteRecordLists(lists_, recordFile_);
+  CompleteRecordLists(lists_, recordFile_, g_.View);
   const std::string keyName = SafeEntryKeyName(
       ReadProfile(script::kTitle, script::kUnSetupKey, g_.UnSetupTitle, g_.ScriptFile), choices_.targetFolder);
   const std::string keyPath = UninstallEntryKeyPath(keyName);

@@ -88,19 +88,46 @@ class ProfileWriter {
   std::size_t fitting_ = 0;
 };
 
+const char* ViewText(RegistryView view) { return view == RegistryView::Bits32 ? "32" : "64"; }
+
+// The registry items of a record section, in the order of their numbers: KeyN, NameN
+// (values only) and ViewN, whose absence means the view of the whole record.
+std::vector<RegistryItem> ListItems(const ProfileSnapshot& record, const char* section, bool named,
+                                    RegistryView recordView) {
+  std::vector<RegistryItem> items;
+  for (const auto& n : script::KeyNumbersOf(record.Keys(section), "Key")) {
+    RegistryItem item;
+    item.key = record.Value(section, script::NumberedKey("Key", n), "");
+    if (named) item.name = record.Value(section, script::NumberedKey("Name", n), "");
+    const std::string view = record.Value(section, script::NumberedKey("View", n), "");
+    item.view = view == "32" ? RegistryView::Bits32 : view == "64" ? RegistryView::Bits64 : recordView;
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+RegistryView ViewOf(const ProfileSnapshot& record) {
+  return record.Value("UnSetupRegistryKey", "View", "") == "32" ? RegistryView::Bits32 : RegistryView::Bits64;
+}
+
+// A record's lists of registry keys to delete, values written and keys created.
+constexpr const char* kDeleteRegistry = "DeleteRegistry";
+constexpr const char* kWrittenValues = "RegistryValue";
+constexpr const char* kCreatedKeys = "CreatedRegistryKey";
+
 }  // namespace
 
 std::string UninstallEntryKeyPath(std::string_view keyName) {
   return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + std::string(keyName);
 }
 
-void CompleteRecordLists(RecordLists& lists, std::string_view recordFile) {
+void CompleteRecordLists(RecordLists& lists, std::string_view recordFile, RegistryView view) {
   bool listed = false;
   for (std::size_t n = 1; n <= lists.DeleteFileList.Count() && !listed; ++n)
     listed = MapString(FileNamePart(EntryPath(lists.DeleteFileList[n])), kMapUpperCase) == script::kRecordFileName;
   if (!listed) AddIfAbsent(lists.DeleteFileList, recordFile);
   for (std::size_t n = 1; n <= lists.ExtraDeleteKeys.Count(); ++n)
-    AddIfAbsent(lists.DeleteRegistryList, lists.ExtraDeleteKeys[n]);
+    lists.DeleteRegistryList.Add({lists.ExtraDeleteKeys[n], "", view});
 }
 
 std::string RecordBytes(const RecordLists& lists, std::string_view unSetupTitle, std::string_view setupFolder,
@@ -117,15 +144,24 @@ std::string RecordBytes(const RecordLists& lists, std::string_view unSetupTitle,
   putList("DeleteFolder", "Folder", lists.DeleteFolderList);
   putList("DeleteFile", "File", lists.DeleteFileList);
   putList("DeleteShortCut", "File", lists.DeleteShortCutList);
-  putList("DeleteRegistry", "Key", lists.DeleteRegistryList);
+  auto putItems = [&](const char* section, const RegistryItemList& list, bool named) {
+    for (std::size_t n = 1; n <= list.Count(); ++n) {
+      const int number = static_cast<int>(n);
+      w.Put(section, script::NumberedKey("Key", number), list[n].key);
+      if (named) w.Put(section, script::NumberedKey("Name", number), list[n].name);
+      w.Put(section, script::NumberedKey("View", number), ViewText(list[n].view));
+    }
+  };
+  putItems(kDeleteRegistry, lists.DeleteRegistryList, false);
+  putItems(kWrittenValues, lists.WrittenValueList, true);
+  putItems(kCreatedKeys, lists.CreatedKeyList, false);
   w.Put("UnSetupRegistryKey", script::kKey, uninstallKeyPath);
-  w.Put("UnSetupRegistryKey", "View", view == RegistryView::Bits32 ? "32" : "64");
+  w.Put("UnSetupRegistryKey", "View", ViewText(view));
   return w.Bytes();
 }
 
 RegistryView RecordView(std::string_view recordBytes) {
-  const std::string view = ProfileValueFromBytes(recordBytes, "UnSetupRegistryKey", "View", "");
-  return view == "32" ? RegistryView::Bits32 : RegistryView::Bits64;
+  return ViewOf(ProfileSnapshot(recordBytes, ProfileCut::None));
 }
 
 std::string FileOption(std::string_view entry) {
@@ -137,8 +173,7 @@ void LoadRecordTables(std::string_view recordBytes, std::string_view windowsFold
                       RunTables& tables) {
   // The record is ours and is written whole: a cut would strip a long path of its option.
   const ProfileSnapshot record(recordBytes, ProfileCut::None);
-  UniqueTable folders(tables.FolderTable), files(tables.FileTable), links(tables.ShortcutTable),
-      keys(tables.RegistryKeyTable);
+  UniqueTable folders(tables.FolderTable), files(tables.FileTable), links(tables.ShortcutTable);
   const auto folderValues = ListValues(record, "DeleteFolder", "Folder");
   for (auto it = folderValues.rbegin(); it != folderValues.rend(); ++it) folders.Add(*it);
   for (const auto& value : ListValues(record, "DeleteFile", "File")) {
@@ -149,8 +184,16 @@ void LoadRecordTables(std::string_view recordBytes, std::string_view windowsFold
     if (files.Add(path)) tables.FileOptionTable.Append(option);
   }
   for (const auto& value : ListValues(record, "DeleteShortCut", "File")) links.Add(value);
-  const auto keyValues = ListValues(record, "DeleteRegistry", "Key");
-  for (auto it = keyValues.rbegin(); it != keyValues.rend(); ++it) keys.Add(*it);
+  const RegistryView view = ViewOf(record);
+  const auto keys = ListItems(record, kDeleteRegistry, false, view);
+  RegistryItemList seen;
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+    if (!seen.Add(*it)) continue;
+    tables.RegistryKeyTable.Append(it->key);
+    tables.RegistryViewTable.push_back(it->view);
+  }
+  for (auto& item : ListItems(record, kWrittenValues, true, view)) tables.WrittenValueTable.Add(std::move(item));
+  for (auto& item : ListItems(record, kCreatedKeys, false, view)) tables.CreatedKeyTable.Add(std::move(item));
 }
 
 void MergeRecordLists(std::string_view recordBytes, RecordLists& lists) {
@@ -161,7 +204,10 @@ void MergeRecordLists(std::string_view recordBytes, RecordLists& lists) {
   merge("DeleteFolder", "Folder", lists.DeleteFolderList);
   merge("DeleteFile", "File", lists.DeleteFileList);
   merge("DeleteShortCut", "File", lists.DeleteShortCutList);
-  merge("DeleteRegistry", "Key", lists.DeleteRegistryList);
+  const RegistryView view = ViewOf(record);
+  for (auto& item : ListItems(record, kDeleteRegistry, false, view)) lists.DeleteRegistryList.Add(std::move(item));
+  for (auto& item : ListItems(record, kWrittenValues, true, view)) lists.WrittenValueList.Add(std::move(item));
+  for (auto& item : ListItems(record, kCreatedKeys, false, view)) lists.CreatedKeyList.Add(std::move(item));
 }
 
 }  // namespace tol

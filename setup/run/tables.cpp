@@ -78,6 +78,19 @@ void AddFileIfAbsent(RecordList& list, std::string_view path, std::string_view o
   slot = std::move(entry);
 }
 
+bool RegistryItemList::Add(RegistryItem item) {
+  if (item.key.empty()) return false;
+  std::string id = Upper(item.key) + '\0' + Upper(item.name) + '\0' + (item.view == RegistryView::Bits32 ? "32" : "64");
+  if (!seen_.insert(std::move(id)).second) return false;
+  items_.push_back(std::move(item));
+  return true;
+}
+
+void RegistryItemList::Clear() {
+  items_.clear();
+  seen_.clear();
+}
+
 void RunTables::Clear() {
   FolderTable.Clear();
   FileTable.Clear();
@@ -87,6 +100,9 @@ void RunTables::Clear() {
   RegistryKeyTable.Clear();
   RegistryNameTable.Clear();
   RegistryValueTable.Clear();
+  RegistryViewTable.clear();
+  WrittenValueTable.Clear();
+  CreatedKeyTable.Clear();
 }
 
 }  // namespace tol

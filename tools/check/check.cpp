@@ -250,7 +250,7 @@ void Checker::SummariseUninstall() {
   u.recordFile = tol::RemoveEdgeSlash(target_, "B") + "\\" + kRecordFileName;
   u.entryKey = std::string("HKEY_LOCAL_MACHINE\\") + tol::UninstallEntryKeyPath(s.uninstallKeyName);
   u.uninstaller = tol::JoinPath(globals_.WindowsFolder, "APPUNSET.EXE");
-  tol::CompleteRecordLists(lists_, u.recordFile);
+  tol::CompleteRecordLists(lists_, u.recordFile, platform64_ ? tol::RegistryView::Bits64 : tol::RegistryView::Bits32);
   const std::string record =
       tol::RecordBytes(lists_, s.unSetupTitle, target_, tol::UninstallEntryKeyPath(s.uninstallKeyName),
                        platform64_ ? tol::RegistryView::Bits64 : tol::RegistryView::Bits32);
@@ -270,12 +270,14 @@ void Checker::SummariseUninstall() {
     for (auto& file : tree.files) file.fate = fateOf(file.destination);
   for (std::size_t k = 1; k <= removal.FolderCount(); ++k) u.folders.push_back(removal.FolderTable[k]);
   u.folders.push_back(target_);
+  // The product's own keys go whole; from a shared one only the values that the install
+  // writes there go. A value is removed below either.
   std::vector<tol::RegistryKeyEntry> deleted;
   for (std::size_t k = 1; k <= removal.RegistryCount(); ++k) {
     tol::RegistryKeyEntry key = tol::SplitDeleteRegistryKey(removal.RegistryKeyTable[k]);
-    if (key.path.empty() || tol::SharedRegistryKey(key.root, key.path)) continue;  // never deleted
+    if (key.path.empty()) continue;  // a root is never deleted
+    if (!tol::SharedRegistryKey(key.root, key.path)) u.registryKeys.push_back(KeyText(key));
     deleted.push_back(key);
-    u.registryKeys.push_back(KeyText(key));
   }
   for (std::size_t i = 0; i < s.registry.size(); ++i) {
     tol::RegistryKeyEntry key = tol::SplitRegistryKey(tables_.RegistryKeyTable[i + 1]);
