@@ -65,10 +65,41 @@ void InstallRun::MergeOldRecord() {
   }
   MergeRecordLists(bytes, lists_);
   g_.Log.Item("merged", "record", recordFile_);
-  if (RecordView(bytes) != g_.View) {
-    earlierEntryView_ = RecordView(bytes);
-    earlierEntryKey_ = ProfileValueFromBytes(bytes, "UnSetupRegistryKey", script::kKey, "");
+  earlierEntryView_ = RecordView(bytes);
+  earlierEntryKey_ = ProfileValueFromBytes(bytes, "UnSetupRegistryKey", script::kKey, "");
+}
+
+// Whose the entry key is: nobody's yet, this install's (its folder or its record), or
+// another product's, which is never taken over.
+InstallRun::EntryOwner InstallRun::OwnerOf(RegistryView view, const std::string& keyPath) const {
+  const RegistryRoot hklm = RegistryRoot::LocalMachine;
+  if (!RegistryKeyExists(view, hklm, keyPath)) return EntryOwner::Nobody;
+  auto same = [](const std::string& a, const std::string& b) {
+    return MapString(AddEdgeSlash(CanonicalPath(a), "B"), kMapUpperCase) ==
+           MapString(AddEdgeSlash(CanonicalPath(b), "B"), kMapUpperCase);
+  };
+  const auto location = ReadRegistryString(view, hklm, keyPath, "InstallLocation");
+  if (location && !location->empty()) return same(*location, choices_.targetFolder) ? EntryOwner::This : EntryOwner::Other;
+  const auto command = ReadRegistryString(view, hklm, keyPath, "UninstallString");
+  const std::string record = MapString("\"" + recordFile_ + "\"", kMapUpperCase);
+  return command && MapString(*command, kMapUpperCase).find(record) != std::string::npos ? EntryOwner::This
+                                                                                        : EntryOwner::Other;
+}
+
+// The script's entry name, or, where another product's entry has it, the first free one
+// of "<name> (2)", "<name> (3)", ...
+std::string InstallRun::EntryKeyName() {
+  const std::string name = SafeEntryKeyName(
+      ReadProfile(script::kTitle, script::kUnSetupKey, g_.UnSetupTitle, g_.ScriptFile), choices_.targetFolder);
+  for (int n = 1; n <= 99; ++n) {
+    const std::string candidate = n == 1 ? name : name + " (" + std::to_string(n) + ")";
+    if (OwnerOf(g_.View, UninstallEntryKeyPath(candidate)) == EntryOwner::Other) continue;
+    if (n > 1)
+      g_.Log.Item("renamed", "entry", "(Local)" + UninstallEntryKeyPath(candidate),
+                  "(Local)" + UninstallEntryKeyPath(name) + " is another product's entry, which stays");
+    return candidate;
   }
+  return SafeEntryKeyName("", choices_.targetFolder + "\\" + name);
 }
 
 void InstallRun::MakeShortcuts() {
@@ -168,8 +199,7 @@ void InstallRun::CopyUninstaller() {
 void InstallRun::WriteRecord() {
   view_.SetStatus(kWritingRecord);
   CompleteRecordLists(lists_, recordFile_, g_.View);
-  const std::string keyName = SafeEntryKeyName(
-      ReadProfile(script::kTitle, script::kUnSetupKey, g_.UnSetupTitle, g_.ScriptFile), choices_.targetFolder);
+  const std::string keyName = EntryKeyName();
   const std::string keyPath = UninstallEntryKeyPath(keyName);
   const std::string bytes = RecordBytes(lists_, g_.UnSetupTitle, choices_.targetFolder, keyPath, g_.View);
   // Without its record the product cannot be removed: that is a failure, not a success,
@@ -197,10 +227,14 @@ void InstallRun::WriteRecord() {
                     WriteRegistryString(view, hklm, keyPath, kRecordFingerprintValue, fingerprint);
   if (registered) {
     g_.Log.Item("written", "entry", "(Local)" + keyPath);
-    // The merged record's own entry, in the other view, would stay as a second entry
-    // whose record is gone.
-    if (earlierEntryView_ && DeleteRegistryTree(*earlierEntryView_, hklm, earlierEntryKey_))
-      g_.Log.Item("deleted", "entry", "(Local)" + earlierEntryKey_, "the earlier install's, in the other registry view");
+    // The merged record's own entry, in the other view or under another name, would stay
+    // as a second entry whose record is gone.
+    const bool moved = earlierEntryView_ && (*earlierEntryView_ != view || !SameTextNoCase(earlierEntryKey_, keyPath));
+    if (moved && EntryKeyPath(earlierEntryKey_) && OwnerOf(*earlierEntryView_, earlierEntryKey_) == EntryOwner::This &&
+        DeleteRegistryTree(*earlierEntryView_, hklm, earlierEntryKey_))
+      g_.Log.Item("deleted", "entry", "(Local)" + earlierEntryKey_,
+                  *earlierEntryView_ != view ? "the earlier install's, in the other registry view"
+                                             : "the earlier install's, under its earlier name");
   } else {
     const std::string reason =
         fingerprint.empty() ? "the system cannot work out the record's fingerprint" : SystemErrorText(GetLastError());

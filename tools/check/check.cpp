@@ -210,11 +210,19 @@ void Checker::CheckEntryKeyName() {
   Summary& s = result_.summary;
   const std::string name = s.uninstallKeyName;
   s.uninstallKeyName = tol::SafeEntryKeyName(name, target_);
-  if (tol::ValidEntryKeyName(name)) return;
+  constexpr const char* kNone = "\x01";
+  if (tol::ValidEntryKeyName(name)) {
+    // A title is easily another product's too: its entry is kept, and this install
+    // registers under a name of its own.
+    if (snapshot_.Value(kTitle, kUnSetupKey, kNone) == kNone) {
+      auto header = sectionLines_.find(Upper(kTitle));
+      Warn(header != sectionLines_.end() ? header->second : 0, "no-entry-key", {name});
+    }
+    return;
+  }
   std::string where = std::string("[") + kTitle + "]";
   int line = 0;
   // The first key of the chain that holds a value gave the name (a line without "=" gives none).
-  constexpr const char* kNone = "\x01";
   for (const char* key : {kUnSetupKey, kUnSetup, kSetup}) {
     if (snapshot_.Value(kTitle, key, kNone) == kNone) continue;
     line = LineOf(kTitle, key);

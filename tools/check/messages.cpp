@@ -144,6 +144,11 @@ const std::map<std::string_view, Texts>& Catalogue() {
       {"duplicate-destination",
        {"{0}: コピー先 {1} が {2}（{3} 行）と同じです。後のコピーが前のものを上書きします",
         "{0}: the destination {1} is the same as that of {2} (line {3}); the later copy overwrites the earlier one"}},
+      {"no-entry-key",
+       {"[Title] UnSetupKey がありません。「アプリケーションの追加と削除」のキー名はタイトル「{0}」になります。"
+        "同じ名前で別のフォルダーに入った製品があると、その登録は残し、このインストールは「{0} (2)」などの名前で登録します",
+        "[Title] names no UnSetupKey: the Add/Remove Programs key is named after the title \"{0}\". Where another "
+        "product in another folder has that entry, it stays, and this install registers as \"{0} (2)\" or the like"}},
       {"delete-root",
        {"{0}: {1} はルートキーだけです。アンインストールはルートキーを削除しないので、この項目は何もしません",
         "{0}: {1} is a root key alone; the uninstall never deletes a root key, so this entry does nothing"}},
