@@ -158,7 +158,7 @@ TEST(Registration, RecordAndAddRemoveProgramsEntry) {
       "[Title]\nUnSetup=ミルテの削除\n[SetupFolder]\nFolder=" + t + "\n"
       "[DeleteFolder]\nFolder1=" + t + "DATA\\\n"
       "[DeleteFile]\nFile1=" + t + "A.TXT,/F\nFile2=" + t + "DATA\\B.TXT,/C\nFile3=" + t + "UNSETUP.INI\n"
-      "[DeleteRegistry]\nKey1=(Local)SOFTWARE\\" + product + "\nKey2=(local)software\\X\n"
+      "[DeleteRegistry]\nKey1=(Local)SOFTWARE\\" + product + "\nView1=32\nKey2=(local)software\\X\nView2=32\n"
       "[UnSetupRegistryKey]\nKey=SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product + "\nView=32\n";
   EXPECT_EQ(ReadBytes(t + "UNSETUP.INI"), toltest::ShiftJisLines(expected));
 
