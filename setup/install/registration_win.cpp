@@ -69,21 +69,14 @@ void InstallRun::MergeOldRecord() {
   earlierEntryKey_ = ProfileValueFromBytes(bytes, "UnSetupRegistryKey", script::kKey, "");
 }
 
-// Whose the entry key is: nobody's yet, this install's (its folder or its record), or
-// another product's, which is never taken over.
+// Whose the entry key is: nobody's yet, this install's (its InstallLocation is the target
+// folder), or another product's, which is never taken over.
 InstallRun::EntryOwner InstallRun::OwnerOf(RegistryView view, const std::string& keyPath) const {
-  const RegistryRoot hklm = RegistryRoot::LocalMachine;
-  if (!RegistryKeyExists(view, hklm, keyPath)) return EntryOwner::Nobody;
-  auto same = [](const std::string& a, const std::string& b) {
-    return MapString(AddEdgeSlash(CanonicalPath(a), "B"), kMapUpperCase) ==
-           MapString(AddEdgeSlash(CanonicalPath(b), "B"), kMapUpperCase);
-  };
-  const auto location = ReadRegistryString(view, hklm, keyPath, "InstallLocation");
-  if (location && !location->empty()) return same(*location, choices_.targetFolder) ? EntryOwner::This : EntryOwner::Other;
-  const auto command = ReadRegistryString(view, hklm, keyPath, "UninstallString");
-  const std::string record = MapString("\"" + recordFile_ + "\"", kMapUpperCase);
-  return command && MapString(*command, kMapUpperCase).find(record) != std::string::npos ? EntryOwner::This
-                                                                                        : EntryOwner::Other;
+  if (!RegistryKeyExists(view, RegistryRoot::LocalMachine, keyPath)) return EntryOwner::Nobody;
+  const auto location = ReadRegistryString(view, RegistryRoot::LocalMachine, keyPath, "InstallLocation");
+  return location && SameTextNoCase(AddEdgeSlash(*location, "B"), AddEdgeSlash(choices_.targetFolder, "B"))
+             ? EntryOwner::This
+             : EntryOwner::Other;
 }
 
 // The script's entry name, or, where another product's entry has it, the first free one

@@ -1,5 +1,6 @@
 #include "setup/run/record.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -90,20 +91,21 @@ class ProfileWriter {
 
 const char* ViewText(RegistryView view) { return view == RegistryView::Bits32 ? "32" : "64"; }
 
-// The registry items of a record section, in the order of their numbers: KeyN, NameN
-// (values only) and ViewN, whose absence means the view of the whole record.
-std::vector<RegistryItem> ListItems(const ProfileSnapshot& record, const char* section, bool named,
-                                    RegistryView recordView) {
-  std::vector<RegistryItem> items;
-  for (const auto& n : script::KeyNumbersOf(record.Keys(section), "Key")) {
+// The registry items of a record section, in the order of their numbers (or from the
+// highest down), added to `into`: KeyN, NameN (values only) and ViewN, whose absence
+// means the view of the whole record.
+void ListItems(const ProfileSnapshot& record, const char* section, bool named, RegistryView recordView,
+               RegistryItemList& into, bool highestFirst = false) {
+  auto numbers = script::KeyNumbersOf(record.Keys(section), "Key");
+  if (highestFirst) std::reverse(numbers.begin(), numbers.end());
+  for (const auto& n : numbers) {
     RegistryItem item;
     item.key = record.Value(section, script::NumberedKey("Key", n), "");
     if (named) item.name = record.Value(section, script::NumberedKey("Name", n), "");
     const std::string view = record.Value(section, script::NumberedKey("View", n), "");
     item.view = view == "32" ? RegistryView::Bits32 : view == "64" ? RegistryView::Bits64 : recordView;
-    items.push_back(std::move(item));
+    into.Add(std::move(item));
   }
-  return items;
 }
 
 RegistryView ViewOf(const ProfileSnapshot& record) {
@@ -185,15 +187,14 @@ void LoadRecordTables(std::string_view recordBytes, std::string_view windowsFold
   }
   for (const auto& value : ListValues(record, "DeleteShortCut", "File")) links.Add(value);
   const RegistryView view = ViewOf(record);
-  const auto keys = ListItems(record, kDeleteRegistry, false, view);
-  RegistryItemList seen;
-  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-    if (!seen.Add(*it)) continue;
-    tables.RegistryKeyTable.Append(it->key);
-    tables.RegistryViewTable.push_back(it->view);
+  RegistryItemList keys;
+  ListItems(record, kDeleteRegistry, false, view, keys, true);
+  for (std::size_t n = 1; n <= keys.Count(); ++n) {
+    tables.RegistryKeyTable.Append(keys[n].key);
+    tables.RegistryViewTable.push_back(keys[n].view);
   }
-  for (auto& item : ListItems(record, kWrittenValues, true, view)) tables.WrittenValueTable.Add(std::move(item));
-  for (auto& item : ListItems(record, kCreatedKeys, false, view)) tables.CreatedKeyTable.Add(std::move(item));
+  ListItems(record, kWrittenValues, true, view, tables.WrittenValueTable);
+  ListItems(record, kCreatedKeys, false, view, tables.CreatedKeyTable);
 }
 
 void MergeRecordLists(std::string_view recordBytes, RecordLists& lists) {
@@ -205,9 +206,9 @@ void MergeRecordLists(std::string_view recordBytes, RecordLists& lists) {
   merge("DeleteFile", "File", lists.DeleteFileList);
   merge("DeleteShortCut", "File", lists.DeleteShortCutList);
   const RegistryView view = ViewOf(record);
-  for (auto& item : ListItems(record, kDeleteRegistry, false, view)) lists.DeleteRegistryList.Add(std::move(item));
-  for (auto& item : ListItems(record, kWrittenValues, true, view)) lists.WrittenValueList.Add(std::move(item));
-  for (auto& item : ListItems(record, kCreatedKeys, false, view)) lists.CreatedKeyList.Add(std::move(item));
+  ListItems(record, kDeleteRegistry, false, view, lists.DeleteRegistryList);
+  ListItems(record, kWrittenValues, true, view, lists.WrittenValueList);
+  ListItems(record, kCreatedKeys, false, view, lists.CreatedKeyList);
 }
 
 }  // namespace tol

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "setup/run/record.h"
@@ -25,8 +25,9 @@ Names KeyNames(std::string_view path) {
   return names;
 }
 
-bool OneOf(const std::string& name, std::initializer_list<std::string_view> list) {
-  return std::find(list.begin(), list.end(), name) != list.end();
+template <std::size_t N>
+bool OneOf(const std::string& name, const std::string_view (&list)[N]) {
+  return std::find(std::begin(list), std::end(list), name) != std::end(list);
 }
 
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
@@ -42,54 +43,45 @@ bool IsBracedGuid(std::string_view name) {
 }
 
 // Names directly below SOFTWARE that the system or all programs share.
-bool SharedSoftwareName(const std::string& name) {
-  return OneOf(name, {"MICROSOFT", "CLASSES", "POLICIES", "CLIENTS", "REGISTEREDAPPLICATIONS", "WOW6432NODE",
-                      "WOW3264NODE", "APPDATALOW", "ODBC", "DEFAULTUSERENVIRONMENT"});
-}
+constexpr std::string_view kSharedSoftwareNames[] = {
+    "MICROSOFT", "CLASSES", "POLICIES", "CLIENTS", "REGISTEREDAPPLICATIONS", "WOW6432NODE", "WOW3264NODE",
+    "APPDATALOW", "ODBC", "DEFAULTUSERENVIRONMENT"};
 
 // Classes of the system and the shell, and the containers of classes, which no one
 // program owns (names upper-cased).
-bool SystemClass(const std::string& name) {
-  return OneOf(name, {"*", "ALLFILESYSTEMOBJECTS", "DIRECTORY", "FOLDER", "DRIVE", "UNKNOWN", "NETWORK", "PRINTERS",
-                      "NETSERVER", "NETSHARE", "EXEFILE", "LNKFILE", "TXTFILE", "BATFILE", "CMDFILE", "COMFILE",
-                      "DLLFILE", "INIFILE", "REGFILE", "PIFFILE", "SCRFILE", "SYSFILE", "VBSFILE", "JSFILE",
-                      "HTMLFILE", "URLFILE", "INTERNETSHORTCUT", "COMPRESSEDFOLDER", "HTTP", "HTTPS", "FTP",
-                      "MAILTO", "FILE", "CLSID", "TYPELIB", "APPID", "INTERFACE", "MIME", "INSTALLER",
-                      "SYSTEMFILEASSOCIATIONS", "APPLICATIONS", "PERCEIVEDTYPE", "PROTOCOLS", "MEDIA TYPE",
-                      "COMPONENT CATEGORIES", "DIRECTSHOW", "FILTER", "LOCAL SETTINGS", "EXTENSIONS",
-                      "ACTIVATABLECLASSES", "PACKAGEDCOM", "WOW6432NODE"});
-}
+constexpr std::string_view kSystemClasses[] = {
+    "*", "ALLFILESYSTEMOBJECTS", "DIRECTORY", "FOLDER", "DRIVE", "UNKNOWN", "NETWORK", "PRINTERS", "NETSERVER",
+    "NETSHARE", "EXEFILE", "LNKFILE", "TXTFILE", "BATFILE", "CMDFILE", "COMFILE", "DLLFILE", "INIFILE", "REGFILE",
+    "PIFFILE", "SCRFILE", "SYSFILE", "VBSFILE", "JSFILE", "HTMLFILE", "URLFILE", "INTERNETSHORTCUT",
+    "COMPRESSEDFOLDER", "HTTP", "HTTPS", "FTP", "MAILTO", "FILE", "CLSID", "TYPELIB", "APPID", "INTERFACE", "MIME",
+    "INSTALLER", "SYSTEMFILEASSOCIATIONS", "APPLICATIONS", "PERCEIVEDTYPE", "PROTOCOLS", "MEDIA TYPE",
+    "COMPONENT CATEGORIES", "DIRECTSHOW", "FILTER", "LOCAL SETTINGS", "EXTENSIONS", "ACTIVATABLECLASSES",
+    "PACKAGEDCOM", "WOW6432NODE"};
+
+// The containers whose keys named by a GUID are one program's registrations.
+constexpr std::string_view kGuidContainers[] = {"CLSID", "TYPELIB", "APPID", "INTERFACE"};
+
+// Below SOFTWARE\Microsoft: the path to the keys of single programs.
+constexpr std::string_view kAppPaths[] = {"WINDOWS", "CURRENTVERSION", "APP PATHS"};
 
 // Below HKEY_CLASSES_ROOT or SOFTWARE\Classes: a class of one program.
-bool OwnClassesKey(Names::const_iterator first, Names::const_iterator last) {
+bool OwnClassesKey(Names::const_iterator first, Names::const_iterator last, bool mirrored) {
   if (first == last) return false;
-  if (*first == "WOW6432NODE") {  // the 32-bit mirror of the classes
-    ++first;
-    if (first != last && *first == "WOW6432NODE") return false;
-    return OwnClassesKey(first, last);
-  }
-  if (OneOf(*first, {"CLSID", "TYPELIB", "APPID", "INTERFACE"}))
-    return last - first >= 2 && IsBracedGuid(first[1]);
-  return first->front() != '.' && !SystemClass(*first);
+  if (*first == "WOW6432NODE" && !mirrored) return OwnClassesKey(first + 1, last, true);  // the 32-bit mirror
+  if (OneOf(*first, kGuidContainers)) return last - first >= 2 && IsBracedGuid(first[1]);
+  return first->front() != '.' && !OneOf(*first, kSystemClasses);
 }
 
-// Below HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER, with names[0] == "SOFTWARE".
+// Below SOFTWARE of HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER (first: the name after it).
+// The 32-bit view mirrors SOFTWARE: its keys are the product's where SOFTWARE's are.
 bool OwnSoftwareKey(Names::const_iterator first, Names::const_iterator last, bool mirrored) {
-  if (last - first < 2 || *first != "SOFTWARE") return false;
-  const std::string& name = first[1];
-  if (name == "WOW6432NODE" && !mirrored) {
-    // The 32-bit view mirrors SOFTWARE: its keys are the product's where SOFTWARE's are.
-    Names inner{*first};
-    inner.insert(inner.end(), first + 2, last);
-    return OwnSoftwareKey(inner.begin(), inner.end(), true);
-  }
-  if (name == "CLASSES") return OwnClassesKey(first + 2, last);
-  if (name == "MICROSOFT") {
-    static const Names appPaths = KeyNames("MICROSOFT\\WINDOWS\\CURRENTVERSION\\APP PATHS");
-    return last - first > static_cast<std::ptrdiff_t>(appPaths.size() + 1) &&
-           std::equal(appPaths.begin(), appPaths.end(), first + 1);
-  }
-  return !SharedSoftwareName(name);
+  if (first == last) return false;
+  if (*first == "WOW6432NODE" && !mirrored) return OwnSoftwareKey(first + 1, last, true);
+  if (*first == "CLASSES") return OwnClassesKey(first + 1, last, false);
+  if (*first == "MICROSOFT")
+    return last - first > static_cast<std::ptrdiff_t>(std::size(kAppPaths) + 1) &&
+           std::equal(std::begin(kAppPaths), std::end(kAppPaths), first + 1);
+  return !OneOf(*first, kSharedSoftwareNames);
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
@@ -108,12 +100,12 @@ std::uint32_t Fnv1a(std::string_view bytes) {
 bool OwnRegistryKey(RegistryRoot root, std::string_view path) {
   const Names names = KeyNames(path);
   switch (root) {
-    case RegistryRoot::ClassesRoot: return OwnClassesKey(names.begin(), names.end());
+    case RegistryRoot::ClassesRoot: return OwnClassesKey(names.begin(), names.end(), false);
     case RegistryRoot::Users: return false;  // other accounts' keys, and the default one
     case RegistryRoot::LocalMachine:
     case RegistryRoot::CurrentUser: break;
   }
-  return OwnSoftwareKey(names.begin(), names.end(), false);
+  return !names.empty() && names[0] == "SOFTWARE" && OwnSoftwareKey(names.begin() + 1, names.end(), false);
 }
 
 bool RegistryKeyWithin(RegistryRoot root, std::string_view path, RegistryRoot outerRoot, std::string_view outerPath) {

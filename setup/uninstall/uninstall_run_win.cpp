@@ -30,6 +30,9 @@ constexpr const char* kAlreadyGone = "already gone";
 
 std::string Upper(std::string_view s) { return MapString(s, kMapUpperCase); }
 
+// The number of backslashes in a key path: keys deeper down have more.
+std::size_t KeyDepth(const std::string& path) { return static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\')); }
+
 bool Gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 // The record itself is deleted after everything that it lists.
@@ -257,16 +260,18 @@ void UninstallRun::DeleteSharedKeyPart(const std::string& entry, const RegistryK
     }
   }
   // The keys that the installs created, the deepest first: each goes once it is empty.
-  std::vector<std::pair<std::size_t, RegistryKeyEntry>> created;
+  std::size_t deepest = 0;
   for (std::size_t n = 1; n <= t.CreatedKeyTable.Count(); ++n)
-    if (within(t.CreatedKeyTable[n], at)) created.emplace_back(std::count(at.path.begin(), at.path.end(), '\\'), at);
-  std::stable_sort(created.begin(), created.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (const auto& [depth, made] : created) {
-    const std::string item = std::string(RootToken(made.root)) + made.path;
-    if (DeleteEmptyRegistryKey(view, made.root, made.path)) {
-      g_.Log.Item("deleted", "registry", item, "created by the install, now empty");
-    } else if (DWORD error = GetLastError(); !Gone(error)) {
-      g_.Log.Item("kept", "registry", item, "created by the install, but it holds more: " + SystemErrorText(error));
+    if (within(t.CreatedKeyTable[n], at)) deepest = std::max(deepest, KeyDepth(at.path));
+  for (std::size_t depth = deepest + 1; depth-- > 0;) {
+    for (std::size_t n = 1; n <= t.CreatedKeyTable.Count(); ++n) {
+      if (!within(t.CreatedKeyTable[n], at) || KeyDepth(at.path) != depth) continue;
+      const std::string item = std::string(RootToken(at.root)) + at.path;
+      if (DeleteEmptyRegistryKey(view, at.root, at.path)) {
+        g_.Log.Item("deleted", "registry", item, "created by the install, now empty");
+      } else if (DWORD error = GetLastError(); !Gone(error)) {
+        g_.Log.Item("kept", "registry", item, "created by the install, but it holds more: " + SystemErrorText(error));
+      }
     }
   }
   if (RegistryKeyExists(view, key.root, key.path)) {
