@@ -91,6 +91,8 @@ class ProfileWriter {
 
 const char* ViewText(RegistryView view) { return view == RegistryView::Bits32 ? "32" : "64"; }
 
+constexpr const char* kItemFields[] = {"Key", "View", "Name"};
+
 // The registry items of a record section, in the order of their numbers (or from the
 // highest down), added to `into`: KeyN, NameN (values only) and ViewN, whose absence
 // means the view of the whole record.
@@ -99,12 +101,11 @@ void ListItems(const ProfileSnapshot& record, const char* section, bool named, R
   auto numbers = script::KeyNumbersOf(record.Keys(section), "Key");
   if (highestFirst) std::reverse(numbers.begin(), numbers.end());
   for (const auto& n : numbers) {
-    RegistryItem item;
-    item.key = record.Value(section, script::NumberedKey("Key", n), "");
-    if (named) item.name = record.Value(section, script::NumberedKey("Name", n), "");
-    const std::string view = record.Value(section, script::NumberedKey("View", n), "");
-    item.view = view == "32" ? RegistryView::Bits32 : view == "64" ? RegistryView::Bits64 : recordView;
-    into.Add(std::move(item));
+    std::string text[3];  // key, view, name
+    for (int field = 0; field < (named ? 3 : 2); ++field)
+      text[field] = record.Value(section, script::NumberedKey(kItemFields[field], n), "");
+    const RegistryView view = text[1] == "32" ? RegistryView::Bits32 : text[1] == "64" ? RegistryView::Bits64 : recordView;
+    into.Add({std::move(text[0]), std::move(text[2]), view});
   }
 }
 

@@ -80,16 +80,14 @@ void AddFileIfAbsent(RecordList& list, std::string_view path, std::string_view o
 
 bool RegistryItemList::Add(RegistryItem item) {
   if (item.key.empty()) return false;
-  std::string id = Upper(item.key) + '\0' + Upper(item.name) + '\0' + (item.view == RegistryView::Bits32 ? "32" : "64");
-  if (!seen_.insert(std::move(id)).second) return false;
+  for (const RegistryItem& held : items_)
+    if (held.view == item.view && SameTextNoCase(held.key, item.key) && SameTextNoCase(held.name, item.name))
+      return false;
   items_.push_back(std::move(item));
   return true;
 }
 
-void RegistryItemList::Clear() {
-  items_.clear();
-  seen_.clear();
-}
+void RegistryItemList::Clear() { items_.clear(); }
 
 void RunTables::Clear() {
   FolderTable.Clear();

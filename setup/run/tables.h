@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "setup/script/registry_values.h"
@@ -70,7 +69,8 @@ struct RegistryItem {
 };
 
 // Items in slots from 1; an item that equals one there already (key and name without
-// regard to case, the same view) is not stored again.
+// regard to case, the same view) is not stored again. The lists are short: a product's
+// registry entries.
 class RegistryItemList {
  public:
   // False when the item was there already.
@@ -81,7 +81,6 @@ class RegistryItemList {
 
  private:
   std::vector<RegistryItem> items_;
-  std::unordered_set<std::string> seen_;
 };
 
 // The tables that both runs fill: the install run from the script, the uninstall run

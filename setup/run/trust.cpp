@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <vector>
 
 #include "setup/run/record.h"
@@ -25,9 +24,9 @@ Names KeyNames(std::string_view path) {
   return names;
 }
 
-template <std::size_t N>
-bool OneOf(const std::string& name, const std::string_view (&list)[N]) {
-  return std::find(std::begin(list), std::end(list), name) != std::end(list);
+// Whether the name stands in the list, whose names are each between two "|".
+bool Listed(std::string_view list, const std::string& name) {
+  return list.find("|" + name + "|") != std::string_view::npos;
 }
 
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
@@ -43,33 +42,28 @@ bool IsBracedGuid(std::string_view name) {
 }
 
 // Names directly below SOFTWARE that the system or all programs share.
-constexpr std::string_view kSharedSoftwareNames[] = {
-    "MICROSOFT", "CLASSES", "POLICIES", "CLIENTS", "REGISTEREDAPPLICATIONS", "WOW6432NODE", "WOW3264NODE",
-    "APPDATALOW", "ODBC", "DEFAULTUSERENVIRONMENT"};
+constexpr std::string_view kSharedSoftwareNames =
+    "|MICROSOFT|CLASSES|POLICIES|CLIENTS|REGISTEREDAPPLICATIONS|WOW6432NODE|WOW3264NODE|APPDATALOW|ODBC|"
+    "DEFAULTUSERENVIRONMENT|";
 
 // Classes of the system and the shell, and the containers of classes, which no one
 // program owns (names upper-cased).
-constexpr std::string_view kSystemClasses[] = {
-    "*", "ALLFILESYSTEMOBJECTS", "DIRECTORY", "FOLDER", "DRIVE", "UNKNOWN", "NETWORK", "PRINTERS", "NETSERVER",
-    "NETSHARE", "EXEFILE", "LNKFILE", "TXTFILE", "BATFILE", "CMDFILE", "COMFILE", "DLLFILE", "INIFILE", "REGFILE",
-    "PIFFILE", "SCRFILE", "SYSFILE", "VBSFILE", "JSFILE", "HTMLFILE", "URLFILE", "INTERNETSHORTCUT",
-    "COMPRESSEDFOLDER", "HTTP", "HTTPS", "FTP", "MAILTO", "FILE", "CLSID", "TYPELIB", "APPID", "INTERFACE", "MIME",
-    "INSTALLER", "SYSTEMFILEASSOCIATIONS", "APPLICATIONS", "PERCEIVEDTYPE", "PROTOCOLS", "MEDIA TYPE",
-    "COMPONENT CATEGORIES", "DIRECTSHOW", "FILTER", "LOCAL SETTINGS", "EXTENSIONS", "ACTIVATABLECLASSES",
-    "PACKAGEDCOM", "WOW6432NODE"};
+constexpr std::string_view kSystemClasses =
+    "|*|ALLFILESYSTEMOBJECTS|DIRECTORY|FOLDER|DRIVE|UNKNOWN|NETWORK|PRINTERS|NETSERVER|NETSHARE|EXEFILE|LNKFILE|"
+    "TXTFILE|BATFILE|CMDFILE|COMFILE|DLLFILE|INIFILE|REGFILE|PIFFILE|SCRFILE|SYSFILE|VBSFILE|JSFILE|HTMLFILE|"
+    "URLFILE|INTERNETSHORTCUT|COMPRESSEDFOLDER|HTTP|HTTPS|FTP|MAILTO|FILE|CLSID|TYPELIB|APPID|INTERFACE|MIME|"
+    "INSTALLER|SYSTEMFILEASSOCIATIONS|APPLICATIONS|PERCEIVEDTYPE|PROTOCOLS|MEDIA TYPE|COMPONENT CATEGORIES|"
+    "DIRECTSHOW|FILTER|LOCAL SETTINGS|EXTENSIONS|ACTIVATABLECLASSES|PACKAGEDCOM|WOW6432NODE|";
 
 // The containers whose keys named by a GUID are one program's registrations.
-constexpr std::string_view kGuidContainers[] = {"CLSID", "TYPELIB", "APPID", "INTERFACE"};
-
-// Below SOFTWARE\Microsoft: the path to the keys of single programs.
-constexpr std::string_view kAppPaths[] = {"WINDOWS", "CURRENTVERSION", "APP PATHS"};
+constexpr std::string_view kGuidContainers = "|CLSID|TYPELIB|APPID|INTERFACE|";
 
 // Below HKEY_CLASSES_ROOT or SOFTWARE\Classes: a class of one program.
 bool OwnClassesKey(Names::const_iterator first, Names::const_iterator last, bool mirrored) {
   if (first == last) return false;
   if (*first == "WOW6432NODE" && !mirrored) return OwnClassesKey(first + 1, last, true);  // the 32-bit mirror
-  if (OneOf(*first, kGuidContainers)) return last - first >= 2 && IsBracedGuid(first[1]);
-  return first->front() != '.' && !OneOf(*first, kSystemClasses);
+  if (Listed(kGuidContainers, *first)) return last - first >= 2 && IsBracedGuid(first[1]);
+  return first->front() != '.' && !Listed(kSystemClasses, *first);
 }
 
 // Below SOFTWARE of HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER (first: the name after it).
@@ -78,10 +72,9 @@ bool OwnSoftwareKey(Names::const_iterator first, Names::const_iterator last, boo
   if (first == last) return false;
   if (*first == "WOW6432NODE" && !mirrored) return OwnSoftwareKey(first + 1, last, true);
   if (*first == "CLASSES") return OwnClassesKey(first + 1, last, false);
-  if (*first == "MICROSOFT")
-    return last - first > static_cast<std::ptrdiff_t>(std::size(kAppPaths) + 1) &&
-           std::equal(std::begin(kAppPaths), std::end(kAppPaths), first + 1);
-  return !OneOf(*first, kSharedSoftwareNames);
+  if (*first == "MICROSOFT")  // only the keys of single programs below App Paths
+    return last - first > 4 && first[1] == "WINDOWS" && first[2] == "CURRENTVERSION" && first[3] == "APP PATHS";
+  return !Listed(kSharedSoftwareNames, *first);
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
