@@ -84,7 +84,8 @@ InstallRun::EntryOwner InstallRun::OwnerOf(RegistryView view, const std::string&
 std::string InstallRun::EntryKeyName() {
   const std::string name = SafeEntryKeyName(
       ReadProfile(script::kTitle, script::kUnSetupKey, g_.UnSetupTitle, g_.ScriptFile), choices_.targetFolder);
-  for (int n = 1; n <= 99; ++n) {
+  // Each product holds one entry: a free number comes after as many as there are entries.
+  for (int n = 1;; ++n) {
     const std::string candidate = n == 1 ? name : name + " (" + std::to_string(n) + ")";
     if (OwnerOf(g_.View, UninstallEntryKeyPath(candidate)) == EntryOwner::Other) continue;
     if (n > 1)
@@ -92,7 +93,6 @@ std::string InstallRun::EntryKeyName() {
                   "(Local)" + UninstallEntryKeyPath(name) + " is another product's entry, which stays");
     return candidate;
   }
-  return SafeEntryKeyName("", choices_.targetFolder + "\\" + name);
 }
 
 void InstallRun::MakeShortcuts() {
