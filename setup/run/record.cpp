@@ -164,7 +164,8 @@ std::string RecordBytes(const RecordLists& lists, std::string_view unSetupTitle,
 }
 
 RegistryView RecordView(std::string_view recordBytes) {
-  return ViewOf(ProfileSnapshot(recordBytes, ProfileCut::None));
+  return ProfileValueFromBytes(recordBytes, "UnSetupRegistryKey", "View", "") == "32" ? RegistryView::Bits32
+                                                                                      : RegistryView::Bits64;
 }
 
 std::string FileOption(std::string_view entry) {
