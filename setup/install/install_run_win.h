@@ -58,6 +58,9 @@ class InstallRun {
   void WriteRegistry();
   void CopyUninstaller();
   void WriteRecord();
+  enum class EntryOwner { Nobody, This, Other };
+  EntryOwner OwnerOf(RegistryView view, const std::string& keyPath) const;
+  std::string EntryKeyName();
   // The [Product] details of the Add/Remove Programs entry; false when one is not written.
   bool WriteProductDetails(const std::string& keyPath);
   void Complete();
@@ -84,7 +87,7 @@ class InstallRun {
   std::string recordFile_;
   std::string heldFolder_;  // upper case; the folder that heldHandle_ holds
   win32::UniqueFile heldHandle_;
-  // The entry of a merged record written in the other view: replaced by this run's entry.
+  // The entry of a merged record: replaced by this run's entry when that is another key.
   std::optional<RegistryView> earlierEntryView_;
   std::string earlierEntryKey_;
 };

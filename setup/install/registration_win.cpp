@@ -45,6 +45,12 @@ bool WriteTime(const std::string& path, ULARGE_INTEGER& time) {
   return true;
 }
 
+// The key above a key path; "" for a key directly below its root.
+std::string ParentKey(const std::string& path) {
+  const std::size_t cut = path.find_last_of('\\');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
 }  // namespace
 
 // Only a record that this program wrote, unchanged since, is carried over: one planted in
@@ -59,9 +65,33 @@ void InstallRun::MergeOldRecord() {
   }
   MergeRecordLists(bytes, lists_);
   g_.Log.Item("merged", "record", recordFile_);
-  if (RecordView(bytes) != g_.View) {
-    earlierEntryView_ = RecordView(bytes);
-    earlierEntryKey_ = ProfileValueFromBytes(bytes, "UnSetupRegistryKey", script::kKey, "");
+  earlierEntryView_ = RecordView(bytes);
+  earlierEntryKey_ = ProfileValueFromBytes(bytes, "UnSetupRegistryKey", script::kKey, "");
+}
+
+// Whose the entry key is: nobody's yet, this install's (its InstallLocation is the target
+// folder), or another product's, which is never taken over.
+InstallRun::EntryOwner InstallRun::OwnerOf(RegistryView view, const std::string& keyPath) const {
+  if (!RegistryKeyExists(view, RegistryRoot::LocalMachine, keyPath)) return EntryOwner::Nobody;
+  const auto location = ReadRegistryString(view, RegistryRoot::LocalMachine, keyPath, "InstallLocation");
+  return location && SameTextNoCase(AddEdgeSlash(*location, "B"), AddEdgeSlash(choices_.targetFolder, "B"))
+             ? EntryOwner::This
+             : EntryOwner::Other;
+}
+
+// The script's entry name, or, where another product's entry has it, the first free one
+// of "<name> (2)", "<name> (3)", ...
+std::string InstallRun::EntryKeyName() {
+  const std::string name = SafeEntryKeyName(
+      ReadProfile(script::kTitle, script::kUnSetupKey, g_.UnSetupTitle, g_.ScriptFile), choices_.targetFolder);
+  // Each product holds one entry: a free number comes after as many as there are entries.
+  for (int n = 1;; ++n) {
+    const std::string candidate = n == 1 ? name : name + " (" + std::to_string(n) + ")";
+    if (OwnerOf(g_.View, UninstallEntryKeyPath(candidate)) == EntryOwner::Other) continue;
+    if (n > 1)
+      g_.Log.Item("renamed", "entry", "(Local)" + UninstallEntryKeyPath(candidate),
+                  "(Local)" + UninstallEntryKeyPath(name) + " is another product's entry, which stays");
+    return candidate;
   }
 }
 
@@ -92,17 +122,27 @@ void InstallRun::MakeShortcuts() {
   }
 }
 
+// Each value written is recorded with its key and view, and so is each key that the write
+// created: from a shared key the uninstall removes only these.
 void InstallRun::WriteRegistry() {
   auto& t = g_.Tables;
   for (std::size_t k = 1; k <= t.RegistryCount(); ++k) {
     view_.SetStatus(kWritingRegistry);
     RegistryKeyEntry key = SplitRegistryKey(t.RegistryKeyTable[k]);
     RegistryData data = RegistryDataOf(t.RegistryValueTable[k]);
-    bool written = data.integer ? WriteRegistryInteger(g_.View, key.root, key.path, t.RegistryNameTable[k], data.number)
-                                : WriteRegistryString(g_.View, key.root, key.path, t.RegistryNameTable[k], data.text);
-    const std::string item = t.RegistryKeyTable[k] + " " + t.RegistryNameTable[k];
+    const std::string& name = t.RegistryNameTable[k];
+    std::vector<std::string> created;  // the key and its parents that are not there yet
+    for (std::string path = key.path; !path.empty() && !RegistryKeyExists(g_.View, key.root, path);
+         path = ParentKey(path))
+      created.push_back(path);
+    bool written = data.integer ? WriteRegistryInteger(g_.View, key.root, key.path, name, data.number)
+                                : WriteRegistryString(g_.View, key.root, key.path, name, data.text);
+    const std::string item = t.RegistryKeyTable[k] + " " + name;
     if (written) {
       g_.Log.Item("written", "registry", item);
+      const std::string token = RootToken(key.root);
+      lists_.WrittenValueList.Add({token + key.path, name, g_.View});
+      for (const auto& path : created) lists_.CreatedKeyList.Add({token + path, "", g_.View});
     } else {
       failures_.Fail(kTagRegistry, "registry", t.RegistryKeyTable[k], SystemErrorText(GetLastError()), item);
     }
@@ -151,9 +191,8 @@ void InstallRun::CopyUninstaller() {
 // other record.
 void InstallRun::WriteRecord() {
   view_.SetStatus(kWritingRecord);
-  CompleteRecordLists(lists_, recordFile_);
-  const std::string keyName = SafeEntryKeyName(
-      ReadProfile(script::kTitle, script::kUnSetupKey, g_.UnSetupTitle, g_.ScriptFile), choices_.targetFolder);
+  CompleteRecordLists(lists_, recordFile_, g_.View);
+  const std::string keyName = EntryKeyName();
   const std::string keyPath = UninstallEntryKeyPath(keyName);
   const std::string bytes = RecordBytes(lists_, g_.UnSetupTitle, choices_.targetFolder, keyPath, g_.View);
   // Without its record the product cannot be removed: that is a failure, not a success,
@@ -181,10 +220,14 @@ void InstallRun::WriteRecord() {
                     WriteRegistryString(view, hklm, keyPath, kRecordFingerprintValue, fingerprint);
   if (registered) {
     g_.Log.Item("written", "entry", "(Local)" + keyPath);
-    // The merged record's own entry, in the other view, would stay as a second entry
-    // whose record is gone.
-    if (earlierEntryView_ && DeleteRegistryTree(*earlierEntryView_, hklm, earlierEntryKey_))
-      g_.Log.Item("deleted", "entry", "(Local)" + earlierEntryKey_, "the earlier install's, in the other registry view");
+    // The merged record's own entry, in the other view or under another name, would stay
+    // as a second entry whose record is gone.
+    const bool moved = earlierEntryView_ && (*earlierEntryView_ != view || !SameTextNoCase(earlierEntryKey_, keyPath));
+    if (moved && EntryKeyPath(earlierEntryKey_) && OwnerOf(*earlierEntryView_, earlierEntryKey_) == EntryOwner::This &&
+        DeleteRegistryTree(*earlierEntryView_, hklm, earlierEntryKey_))
+      g_.Log.Item("deleted", "entry", "(Local)" + earlierEntryKey_,
+                  *earlierEntryView_ != view ? "the earlier install's, in the other registry view"
+                                             : "the earlier install's, under its earlier name");
   } else {
     const std::string reason =
         fingerprint.empty() ? "the system cannot work out the record's fingerprint" : SystemErrorText(GetLastError());

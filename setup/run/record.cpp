@@ -1,5 +1,6 @@
 #include "setup/run/record.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -88,19 +89,48 @@ class ProfileWriter {
   std::size_t fitting_ = 0;
 };
 
+const char* ViewText(RegistryView view) { return view == RegistryView::Bits32 ? "32" : "64"; }
+
+constexpr const char* kItemFields[] = {"Key", "View", "Name"};
+
+// The registry items of a record section, in the order of their numbers (or from the
+// highest down), added to `into`: KeyN, NameN (values only) and ViewN, whose absence
+// means the view of the whole record.
+void ListItems(const ProfileSnapshot& record, const char* section, bool named, RegistryView recordView,
+               RegistryItemList& into, bool highestFirst = false) {
+  auto numbers = script::KeyNumbersOf(record.Keys(section), "Key");
+  if (highestFirst) std::reverse(numbers.begin(), numbers.end());
+  for (const auto& n : numbers) {
+    std::string text[3];  // key, view, name
+    for (int field = 0; field < (named ? 3 : 2); ++field)
+      text[field] = record.Value(section, script::NumberedKey(kItemFields[field], n), "");
+    const RegistryView view = text[1] == "32" ? RegistryView::Bits32 : text[1] == "64" ? RegistryView::Bits64 : recordView;
+    into.Add({std::move(text[0]), std::move(text[2]), view});
+  }
+}
+
+RegistryView ViewOf(const ProfileSnapshot& record) {
+  return record.Value("UnSetupRegistryKey", "View", "") == "32" ? RegistryView::Bits32 : RegistryView::Bits64;
+}
+
+// A record's lists of registry keys to delete, values written and keys created.
+constexpr const char* kDeleteRegistry = "DeleteRegistry";
+constexpr const char* kWrittenValues = "RegistryValue";
+constexpr const char* kCreatedKeys = "CreatedRegistryKey";
+
 }  // namespace
 
 std::string UninstallEntryKeyPath(std::string_view keyName) {
   return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + std::string(keyName);
 }
 
-void CompleteRecordLists(RecordLists& lists, std::string_view recordFile) {
+void CompleteRecordLists(RecordLists& lists, std::string_view recordFile, RegistryView view) {
   bool listed = false;
   for (std::size_t n = 1; n <= lists.DeleteFileList.Count() && !listed; ++n)
     listed = MapString(FileNamePart(EntryPath(lists.DeleteFileList[n])), kMapUpperCase) == script::kRecordFileName;
   if (!listed) AddIfAbsent(lists.DeleteFileList, recordFile);
   for (std::size_t n = 1; n <= lists.ExtraDeleteKeys.Count(); ++n)
-    AddIfAbsent(lists.DeleteRegistryList, lists.ExtraDeleteKeys[n]);
+    lists.DeleteRegistryList.Add({lists.ExtraDeleteKeys[n], "", view});
 }
 
 std::string RecordBytes(const RecordLists& lists, std::string_view unSetupTitle, std::string_view setupFolder,
@@ -117,15 +147,25 @@ std::string RecordBytes(const RecordLists& lists, std::string_view unSetupTitle,
   putList("DeleteFolder", "Folder", lists.DeleteFolderList);
   putList("DeleteFile", "File", lists.DeleteFileList);
   putList("DeleteShortCut", "File", lists.DeleteShortCutList);
-  putList("DeleteRegistry", "Key", lists.DeleteRegistryList);
+  auto putItems = [&](const char* section, const RegistryItemList& list, bool named) {
+    for (std::size_t n = 1; n <= list.Count(); ++n) {
+      const int number = static_cast<int>(n);
+      w.Put(section, script::NumberedKey("Key", number), list[n].key);
+      if (named) w.Put(section, script::NumberedKey("Name", number), list[n].name);
+      w.Put(section, script::NumberedKey("View", number), ViewText(list[n].view));
+    }
+  };
+  putItems(kDeleteRegistry, lists.DeleteRegistryList, false);
+  putItems(kWrittenValues, lists.WrittenValueList, true);
+  putItems(kCreatedKeys, lists.CreatedKeyList, false);
   w.Put("UnSetupRegistryKey", script::kKey, uninstallKeyPath);
-  w.Put("UnSetupRegistryKey", "View", view == RegistryView::Bits32 ? "32" : "64");
+  w.Put("UnSetupRegistryKey", "View", ViewText(view));
   return w.Bytes();
 }
 
 RegistryView RecordView(std::string_view recordBytes) {
-  const std::string view = ProfileValueFromBytes(recordBytes, "UnSetupRegistryKey", "View", "");
-  return view == "32" ? RegistryView::Bits32 : RegistryView::Bits64;
+  return ProfileValueFromBytes(recordBytes, "UnSetupRegistryKey", "View", "") == "32" ? RegistryView::Bits32
+                                                                                      : RegistryView::Bits64;
 }
 
 std::string FileOption(std::string_view entry) {
@@ -137,8 +177,7 @@ void LoadRecordTables(std::string_view recordBytes, std::string_view windowsFold
                       RunTables& tables) {
   // The record is ours and is written whole: a cut would strip a long path of its option.
   const ProfileSnapshot record(recordBytes, ProfileCut::None);
-  UniqueTable folders(tables.FolderTable), files(tables.FileTable), links(tables.ShortcutTable),
-      keys(tables.RegistryKeyTable);
+  UniqueTable folders(tables.FolderTable), files(tables.FileTable), links(tables.ShortcutTable);
   const auto folderValues = ListValues(record, "DeleteFolder", "Folder");
   for (auto it = folderValues.rbegin(); it != folderValues.rend(); ++it) folders.Add(*it);
   for (const auto& value : ListValues(record, "DeleteFile", "File")) {
@@ -149,8 +188,15 @@ void LoadRecordTables(std::string_view recordBytes, std::string_view windowsFold
     if (files.Add(path)) tables.FileOptionTable.Append(option);
   }
   for (const auto& value : ListValues(record, "DeleteShortCut", "File")) links.Add(value);
-  const auto keyValues = ListValues(record, "DeleteRegistry", "Key");
-  for (auto it = keyValues.rbegin(); it != keyValues.rend(); ++it) keys.Add(*it);
+  const RegistryView view = ViewOf(record);
+  RegistryItemList keys;
+  ListItems(record, kDeleteRegistry, false, view, keys, true);
+  for (std::size_t n = 1; n <= keys.Count(); ++n) {
+    tables.RegistryKeyTable.Append(keys[n].key);
+    tables.RegistryViewTable.push_back(keys[n].view);
+  }
+  ListItems(record, kWrittenValues, true, view, tables.WrittenValueTable);
+  ListItems(record, kCreatedKeys, false, view, tables.CreatedKeyTable);
 }
 
 void MergeRecordLists(std::string_view recordBytes, RecordLists& lists) {
@@ -161,7 +207,10 @@ void MergeRecordLists(std::string_view recordBytes, RecordLists& lists) {
   merge("DeleteFolder", "Folder", lists.DeleteFolderList);
   merge("DeleteFile", "File", lists.DeleteFileList);
   merge("DeleteShortCut", "File", lists.DeleteShortCutList);
-  merge("DeleteRegistry", "Key", lists.DeleteRegistryList);
+  const RegistryView view = ViewOf(record);
+  ListItems(record, kDeleteRegistry, false, view, lists.DeleteRegistryList);
+  ListItems(record, kWrittenValues, true, view, lists.WrittenValueList);
+  ListItems(record, kCreatedKeys, false, view, lists.CreatedKeyList);
 }
 
 }  // namespace tol

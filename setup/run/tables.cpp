@@ -78,6 +78,17 @@ void AddFileIfAbsent(RecordList& list, std::string_view path, std::string_view o
   slot = std::move(entry);
 }
 
+bool RegistryItemList::Add(RegistryItem item) {
+  if (item.key.empty()) return false;
+  for (const RegistryItem& held : items_)
+    if (held.view == item.view && SameTextNoCase(held.key, item.key) && SameTextNoCase(held.name, item.name))
+      return false;
+  items_.push_back(std::move(item));
+  return true;
+}
+
+void RegistryItemList::Clear() { items_.clear(); }
+
 void RunTables::Clear() {
   FolderTable.Clear();
   FileTable.Clear();
@@ -87,6 +98,9 @@ void RunTables::Clear() {
   RegistryKeyTable.Clear();
   RegistryNameTable.Clear();
   RegistryValueTable.Clear();
+  RegistryViewTable.clear();
+  WrittenValueTable.Clear();
+  CreatedKeyTable.Clear();
 }
 
 }  // namespace tol

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "setup/script/registry_values.h"
+
 namespace tol {
 
 // Slots 1..Count(), filled from the first.
@@ -59,6 +61,28 @@ std::string_view EntryPath(std::string_view entry);
 // new slot does.
 void AddFileIfAbsent(RecordList& list, std::string_view path, std::string_view option);
 
+// A registry key or value that a record lists, with the registry view it lies in.
+struct RegistryItem {
+  std::string key;   // an entry: a root token and the key path, or a path below HKEY_CURRENT_USER
+  std::string name;  // a value's name; empty for a key
+  RegistryView view = RegistryView::Bits64;
+};
+
+// Items in slots from 1; an item that equals one there already (key and name without
+// regard to case, the same view) is not stored again. The lists are short: a product's
+// registry entries.
+class RegistryItemList {
+ public:
+  // False when the item was there already.
+  bool Add(RegistryItem item);
+  const RegistryItem& operator[](std::size_t slot) const { return items_.at(slot - 1); }
+  std::size_t Count() const { return items_.size(); }
+  void Clear();
+
+ private:
+  std::vector<RegistryItem> items_;
+};
+
 // The tables that both runs fill: the install run from the script, the uninstall run
 // from the record.
 struct RunTables {
@@ -70,6 +94,11 @@ struct RunTables {
   TextTable RegistryKeyTable;
   TextTable RegistryNameTable;
   TextTable RegistryValueTable;
+  // The uninstall's: the view of each RegistryKeyTable slot, the values that the installs
+  // wrote and the keys that they created.
+  std::vector<RegistryView> RegistryViewTable;
+  RegistryItemList WrittenValueTable;
+  RegistryItemList CreatedKeyTable;
 
   std::size_t FolderCount() const { return FolderTable.Count(); }
   std::size_t FileCount() const { return FileTable.Count(); }
@@ -83,8 +112,10 @@ struct RecordLists {
   RecordList DeleteFolderList;
   RecordList DeleteFileList;
   RecordList DeleteShortCutList;
-  RecordList DeleteRegistryList;
-  RecordList ExtraDeleteKeys;
+  RegistryItemList DeleteRegistryList;  // keys, each in its view
+  RecordList ExtraDeleteKeys;           // the script's [DeleteRegistry] keys
+  RegistryItemList WrittenValueList;    // [Registry] values written, key as root token and path
+  RegistryItemList CreatedKeyList;      // keys that did not exist before a value went in
 };
 
 }  // namespace tol

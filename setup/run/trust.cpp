@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 #include "setup/run/record.h"
@@ -25,37 +24,57 @@ Names KeyNames(std::string_view path) {
   return names;
 }
 
-bool OneOf(const std::string& name, std::initializer_list<std::string_view> list) {
-  return std::find(list.begin(), list.end(), name) != list.end();
+// Whether the name stands in the list, whose names are each between two "|".
+bool Listed(std::string_view list, const std::string& name) {
+  return list.find("|" + name + "|") != std::string_view::npos;
 }
 
-// The Uninstall key and every key above it, below any root.
-bool UninstallKeyOrAbove(const Names& names) {
-  static const Names uninstall = KeyNames(UninstallEntryKeyPath(""));
-  return names.size() <= uninstall.size() && std::equal(names.begin(), names.end(), uninstall.begin());
-}
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
-// Below HKEY_CLASSES_ROOT, or below SOFTWARE\Classes: the registrations every program
-// and the shell itself look up.
-bool SharedClassesKey(Names::const_iterator first, Names::const_iterator last) {
-  if (first == last) return true;
-  return last - first == 1 && OneOf(*first, {"CLSID", "INTERFACE", "TYPELIB", "APPID", "*", "DIRECTORY", "FOLDER", "DRIVE"});
-}
-
-// Below HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER.
-bool SharedMachineOrUserKey(const Names& names) {
-  if (names.size() <= 1) return true;
-  if (names[0] != "SOFTWARE") return false;
-  if (names[1] == "WOW6432NODE") {
-    if (names.size() == 2) return true;
-    // The 32-bit view mirrors SOFTWARE: its keys are shared where SOFTWARE's are.
-    Names mirrored{names[0]};
-    mirrored.insert(mirrored.end(), names.begin() + 2, names.end());
-    return SharedMachineOrUserKey(mirrored);
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-cased.
+bool IsBracedGuid(std::string_view name) {
+  if (name.size() != 38 || name.front() != '{' || name.back() != '}') return false;
+  for (std::size_t i = 1; i < 37; ++i) {
+    const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+    if (dash ? name[i] != '-' : !IsHex(name[i])) return false;
   }
-  if (names[1] == "CLASSES") return SharedClassesKey(names.begin() + 2, names.end());
-  if (names.size() == 2 && OneOf(names[1], {"MICROSOFT", "POLICIES", "CLIENTS"})) return true;
-  return UninstallKeyOrAbove(names);
+  return true;
+}
+
+// Names directly below SOFTWARE that the system or all programs share.
+constexpr std::string_view kSharedSoftwareNames =
+    "|MICROSOFT|CLASSES|POLICIES|CLIENTS|REGISTEREDAPPLICATIONS|WOW6432NODE|WOW3264NODE|APPDATALOW|ODBC|"
+    "DEFAULTUSERENVIRONMENT|";
+
+// Classes of the system and the shell, and the containers of classes, which no one
+// program owns (names upper-cased).
+constexpr std::string_view kSystemClasses =
+    "|*|ALLFILESYSTEMOBJECTS|DIRECTORY|FOLDER|DRIVE|UNKNOWN|NETWORK|PRINTERS|NETSERVER|NETSHARE|EXEFILE|LNKFILE|"
+    "TXTFILE|BATFILE|CMDFILE|COMFILE|DLLFILE|INIFILE|REGFILE|PIFFILE|SCRFILE|SYSFILE|VBSFILE|JSFILE|HTMLFILE|"
+    "URLFILE|INTERNETSHORTCUT|COMPRESSEDFOLDER|HTTP|HTTPS|FTP|MAILTO|FILE|CLSID|TYPELIB|APPID|INTERFACE|MIME|"
+    "INSTALLER|SYSTEMFILEASSOCIATIONS|APPLICATIONS|PERCEIVEDTYPE|PROTOCOLS|MEDIA TYPE|COMPONENT CATEGORIES|"
+    "DIRECTSHOW|FILTER|LOCAL SETTINGS|EXTENSIONS|ACTIVATABLECLASSES|PACKAGEDCOM|WOW6432NODE|";
+
+// The containers whose keys named by a GUID are one program's registrations.
+constexpr std::string_view kGuidContainers = "|CLSID|TYPELIB|APPID|INTERFACE|";
+
+// Below HKEY_CLASSES_ROOT or SOFTWARE\Classes: a class of one program.
+bool OwnClassesKey(Names::const_iterator first, Names::const_iterator last, bool mirrored) {
+  if (first == last) return false;
+  if (*first == "WOW6432NODE" && !mirrored) return OwnClassesKey(first + 1, last, true);  // the 32-bit mirror
+  if (Listed(kGuidContainers, *first)) return last - first >= 2 && IsBracedGuid(first[1]);
+  return first->front() != '.' && !Listed(kSystemClasses, *first);
+}
+
+// Below SOFTWARE of HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER (first: the name after it).
+// The 32-bit view mirrors SOFTWARE: its keys are the product's where SOFTWARE's are.
+bool OwnSoftwareKey(Names::const_iterator first, Names::const_iterator last, bool mirrored) {
+  if (first == last) return false;
+  if (*first == "WOW6432NODE" && !mirrored) return OwnSoftwareKey(first + 1, last, true);
+  if (*first == "CLASSES") return OwnClassesKey(first + 1, last, false);
+  if (*first == "MICROSOFT")  // only the keys of single programs below App Paths
+    return last - first > 4 && first[1] == "WINDOWS" && first[2] == "CURRENTVERSION" && first[3] == "APP PATHS";
+  return !Listed(kSharedSoftwareNames, *first);
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
@@ -71,16 +90,20 @@ std::uint32_t Fnv1a(std::string_view bytes) {
 
 }  // namespace
 
-bool SharedRegistryKey(RegistryRoot root, std::string_view path) {
+bool OwnRegistryKey(RegistryRoot root, std::string_view path) {
   const Names names = KeyNames(path);
-  if (names.empty() || UninstallKeyOrAbove(names)) return true;
   switch (root) {
-    case RegistryRoot::ClassesRoot: return SharedClassesKey(names.begin(), names.end());
-    case RegistryRoot::Users: return names.size() == 1;
+    case RegistryRoot::ClassesRoot: return OwnClassesKey(names.begin(), names.end(), false);
+    case RegistryRoot::Users: return false;  // other accounts' keys, and the default one
     case RegistryRoot::LocalMachine:
     case RegistryRoot::CurrentUser: break;
   }
-  return SharedMachineOrUserKey(names);
+  return !names.empty() && names[0] == "SOFTWARE" && OwnSoftwareKey(names.begin() + 1, names.end(), false);
+}
+
+bool RegistryKeyWithin(RegistryRoot root, std::string_view path, RegistryRoot outerRoot, std::string_view outerPath) {
+  const Names key = KeyNames(path), outer = KeyNames(outerPath);
+  return root == outerRoot && key.size() >= outer.size() && std::equal(outer.begin(), outer.end(), key.begin());
 }
 
 bool ValidEntryKeyName(std::string_view name) {

@@ -1,6 +1,7 @@
-// What the elevated uninstall may act on: keys shared with the system or other products,
-// which it never deletes, and the Add/Remove Programs key name of an install, which is
-// never empty and never reaches outside the Uninstall key.
+// What the elevated uninstall may act on: the product's own registry keys, which it
+// deletes whole, and the shared ones, where only what the product wrote goes; and the
+// Add/Remove Programs key name of an install, which is never empty and never reaches
+// outside the Uninstall key.
 #pragma once
 
 #include <string>
@@ -10,15 +11,26 @@
 
 namespace tol {
 
-// True when deleting root\path (path as SplitDeleteRegistryKey gives it; letter case,
-// doubled and trailing backslashes do not matter) would take a key that Windows or other
-// products share: a root, a key directly below HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER or
-// HKEY_USERS, the Uninstall key and the keys above it, SOFTWARE\Microsoft, \Classes,
-// \Policies, \Wow6432Node and \Clients below HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER,
-// and CLSID, Interface, TypeLib, AppID, *, Directory, Folder and Drive below
-// HKEY_CLASSES_ROOT. SOFTWARE\Classes\X counts as HKEY_CLASSES_ROOT\X, and
-// SOFTWARE\Wow6432Node\X as SOFTWARE\X.
-bool SharedRegistryKey(RegistryRoot root, std::string_view path);
+// The product's own and the shared. A listed key goes whole only at one of the product's
+// own positions (path as SplitDeleteRegistryKey gives it; letter case, doubled and
+// trailing backslashes do not matter):
+// - SOFTWARE\<name> and below, of HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER, and of the
+//   32-bit mirror SOFTWARE\Wow6432Node\<name>, where <name> is no namespace that the
+//   system or all programs share (Microsoft, Classes, Policies, Clients, ...);
+// - SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\<program> and below;
+// - the class registrations of one program, below HKEY_CLASSES_ROOT or SOFTWARE\Classes
+//   (and their 32-bit mirrors): CLSID, TypeLib, AppID or Interface followed by a GUID in
+//   braces, and a ProgID that is neither a file extension nor a class of the system or
+//   the shell (exefile, Directory, *, ...).
+// Everything else is shared: the roots, every other key of the machine and of the user
+// (SYSTEM, Control Panel, Environment, ...), the rest of SOFTWARE\Microsoft, extensions,
+// system classes, and every key below HKEY_USERS (other accounts, .DEFAULT).
+bool OwnRegistryKey(RegistryRoot root, std::string_view path);
+inline bool SharedRegistryKey(RegistryRoot root, std::string_view path) { return !OwnRegistryKey(root, path); }
+
+// Whether key (root and path) is the key `outer` or lies below it; letter case, doubled
+// and trailing backslashes aside.
+bool RegistryKeyWithin(RegistryRoot root, std::string_view path, RegistryRoot outerRoot, std::string_view outerPath);
 
 // A name that can stand as one key directly below the Uninstall key: not empty or blank,
 // no "\", not made of dots and blanks alone ("." or "..").

@@ -17,6 +17,16 @@ std::optional<RegistryRoot> RootOfToken(std::string_view head) {
   return std::nullopt;
 }
 
+const char* RootToken(RegistryRoot root) {
+  switch (root) {
+    case RegistryRoot::ClassesRoot: return script::kRootClasses;
+    case RegistryRoot::LocalMachine: return script::kRootLocalMachine;
+    case RegistryRoot::Users: return script::kRootUsers;
+    case RegistryRoot::CurrentUser: break;
+  }
+  return script::kRootCurrentUser;
+}
+
 std::optional<RegistryView> PlatformView(std::string_view platform) {
   if (platform.empty() || EqualsNoCase(platform, "x86")) return RegistryView::Bits32;
   if (EqualsNoCase(platform, "x64")) return RegistryView::Bits64;

@@ -22,6 +22,9 @@ std::optional<RegistryView> PlatformView(std::string_view platform);
 // The root that an exact root token names; nullopt for any other head.
 std::optional<RegistryRoot> RootOfToken(std::string_view head);
 
+// The root token of a root: "(Cuser)", "(Class)", "(Local)" or "(Users)".
+const char* RootToken(RegistryRoot root);
+
 // A key entry split into its root and the key path below it: a 7-character root token
 // at the head, else the whole entry below HKEY_CURRENT_USER. One leading and one
 // trailing backslash are taken from the path.

@@ -82,6 +82,29 @@ bool DeleteRegistryValue(RegistryView view, RegistryRoot root, std::string_view 
   return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
+bool RegistryKeyExists(RegistryView view, RegistryRoot root, std::string_view path) {
+  win32::UniqueKey key;
+  return RegOpenKeyExW(RootKey(root), Wide(path).c_str(), 0, KEY_QUERY_VALUE | ViewFlag(view), key.Put()) ==
+         ERROR_SUCCESS;
+}
+
+bool DeleteEmptyRegistryKey(RegistryView view, RegistryRoot root, std::string_view path) {
+  const std::wstring name = Wide(path);
+  if (name.empty()) return false;  // never the root itself
+  win32::UniqueKey key;
+  LONG result = RegOpenKeyExW(RootKey(root), name.c_str(), 0, KEY_QUERY_VALUE | ViewFlag(view), key.Put());
+  DWORD keys = 0, values = 0;
+  if (result == ERROR_SUCCESS)
+    result = RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &values, nullptr, nullptr,
+                              nullptr, nullptr);
+  key.Reset();
+  if (result == ERROR_SUCCESS) {
+    result = keys != 0 || values != 0 ? ERROR_DIR_NOT_EMPTY : RegDeleteKeyExW(RootKey(root), name.c_str(), ViewFlag(view), 0);
+  }
+  SetLastError(static_cast<DWORD>(result));
+  return result == ERROR_SUCCESS;
+}
+
 // The tree is emptied through a key opened in the view, and the key itself deleted in
 // the same view: a path alone would name the key of the program's own view.
 bool DeleteRegistryTree(RegistryView view, RegistryRoot root, std::string_view path) {

@@ -25,6 +25,13 @@ std::optional<std::string> ReadRegistryString(RegistryView view, RegistryRoot ro
 // Deletes one value; true when it is gone (also when it was never there).
 bool DeleteRegistryValue(RegistryView view, RegistryRoot root, std::string_view path, std::string_view name);
 
+// Whether the key is there in the view.
+bool RegistryKeyExists(RegistryView view, RegistryRoot root, std::string_view path);
+
+// Deletes the key when it holds neither values nor keys; false when it is not there, holds
+// something (ERROR_DIR_NOT_EMPTY) or stays, the status left as the last error.
+bool DeleteEmptyRegistryKey(RegistryView view, RegistryRoot root, std::string_view path);
+
 // Deletes the key with everything below it; false when it is not there or stays (the
 // status left as the last error).
 bool DeleteRegistryTree(RegistryView view, RegistryRoot root, std::string_view path);

@@ -23,10 +23,15 @@ namespace {
 
 using namespace run_texts;
 
-constexpr const char* kSharedKey = "a key shared with the system and other products is never deleted";
+constexpr const char* kSharedKey =
+    "a key shared with the system and other products is never deleted whole; only this product's values in it went";
+constexpr const char* kNotOwn = "a key shared with the system and other products is never deleted";
 constexpr const char* kAlreadyGone = "already gone";
 
 std::string Upper(std::string_view s) { return MapString(s, kMapUpperCase); }
+
+// The number of backslashes in a key path: keys deeper down have more.
+std::size_t KeyDepth(const std::string& path) { return static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\')); }
 
 bool Gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
@@ -216,14 +221,18 @@ void UninstallRun::RemoveFolder(const char* tag, const std::string& folder) {
   }
 }
 
+// Each key in its own view: the product's own goes whole, a shared one only in part.
 void UninstallRun::DeleteRegistryKeys() {
   const auto& t = g_.Tables;
   for (std::size_t k = 1; k <= t.RegistryCount(); ++k) {
     const std::string& entry = t.RegistryKeyTable[k];
+    const RegistryView view = k <= t.RegistryViewTable.size() ? t.RegistryViewTable[k - 1] : registryView_;
     RegistryKeyEntry key = SplitDeleteRegistryKey(entry);
-    if (SharedRegistryKey(key.root, key.path)) {
-      failures_.Fail(kTagRegistry, "registry", entry, kSharedKey);
-    } else if (DeleteRegistryTree(registryView_, key.root, key.path)) {
+    if (key.path.empty()) {
+      failures_.Fail(kTagRegistry, "registry", entry, kNotOwn);
+    } else if (SharedRegistryKey(key.root, key.path)) {
+      DeleteSharedKeyPart(entry, key, view);
+    } else if (DeleteRegistryTree(view, key.root, key.path)) {
       g_.Log.Item("deleted", "registry", entry);
     } else if (DWORD error = GetLastError(); Gone(error)) {
       g_.Log.Item("deleted", "registry", entry, kAlreadyGone);
@@ -233,12 +242,51 @@ void UninstallRun::DeleteRegistryKeys() {
   }
 }
 
+void UninstallRun::DeleteSharedKeyPart(const std::string& entry, const RegistryKeyEntry& key, RegistryView view) {
+  const auto& t = g_.Tables;
+  auto within = [&](const RegistryItem& item, RegistryKeyEntry& at) {
+    at = SplitDeleteRegistryKey(item.key);
+    return item.view == view && !at.path.empty() && RegistryKeyWithin(at.root, at.path, key.root, key.path);
+  };
+  RegistryKeyEntry at;
+  for (std::size_t n = 1; n <= t.WrittenValueTable.Count(); ++n) {
+    const RegistryItem& value = t.WrittenValueTable[n];
+    if (!within(value, at)) continue;
+    const std::string item = value.key + " " + value.name;
+    if (DeleteRegistryValue(view, at.root, at.path, value.name)) {
+      g_.Log.Item("deleted", "registry value", item);
+    } else {
+      g_.Log.Item("skipped", "registry value", item, SystemErrorText(GetLastError()));
+    }
+  }
+  // The keys that the installs created, the deepest first: each goes once it is empty.
+  std::size_t deepest = 0;
+  for (std::size_t n = 1; n <= t.CreatedKeyTable.Count(); ++n)
+    if (within(t.CreatedKeyTable[n], at)) deepest = std::max(deepest, KeyDepth(at.path));
+  for (std::size_t depth = deepest + 1; depth-- > 0;) {
+    for (std::size_t n = 1; n <= t.CreatedKeyTable.Count(); ++n) {
+      if (!within(t.CreatedKeyTable[n], at) || KeyDepth(at.path) != depth) continue;
+      const std::string item = std::string(RootToken(at.root)) + at.path;
+      if (DeleteEmptyRegistryKey(view, at.root, at.path)) {
+        g_.Log.Item("deleted", "registry", item, "created by the install, now empty");
+      } else if (DWORD error = GetLastError(); !Gone(error)) {
+        g_.Log.Item("kept", "registry", item, "created by the install, but it holds more: " + SystemErrorText(error));
+      }
+    }
+  }
+  if (RegistryKeyExists(view, key.root, key.path)) {
+    failures_.Fail(kTagRegistry, "registry", entry, kSharedKey);
+  } else {
+    g_.Log.Item("deleted", "registry", entry, "a shared key, but none is left: only the install had made it");
+  }
+}
+
 // Only a key directly below the Uninstall key is the product's entry.
 void UninstallRun::DeleteEntry(const std::string& keyPath) {
   if (RemoveEdgeSlash(keyPath, "T").empty()) return;
   const std::string item = "(Local)" + keyPath;
   if (!EntryKeyPath(keyPath)) {
-    failures_.Fail(kTagRegistry, "entry", item, kSharedKey);
+    failures_.Fail(kTagRegistry, "entry", item, kNotOwn);
   } else if (DeleteRegistryTree(registryView_, RegistryRoot::LocalMachine, keyPath)) {
     g_.Log.Item("deleted", "entry", item);
   } else if (DWORD error = GetLastError(); Gone(error)) {

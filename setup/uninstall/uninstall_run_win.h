@@ -28,6 +28,9 @@ class UninstallRun {
   void RemoveFolders();
   void RemoveFolder(const char* tag, const std::string& folder);
   void DeleteRegistryKeys();
+  // From a shared key: the values that the installs wrote in it or below it, then the
+  // keys that they created there once empty; a key that stays is a failure line.
+  void DeleteSharedKeyPart(const std::string& entry, const RegistryKeyEntry& key, RegistryView view);
   void DeleteEntry(const std::string& keyPath);
 
   MainGlobals& g_;

@@ -37,7 +37,7 @@ clean="$work/clean"
 mkdir -p "$clean"
 printf 'MZ' > "$clean/SETUP.EXE"
 printf 'prog' > "$clean/PROG.EXE"
-printf '[Title]\r\nSetup=ミルテ\r\n[CopyFile]\r\nFile1=(App)\\PROG.EXE\r\n' | iconv -f UTF-8 -t CP932 > "$clean/SETUP.INI"
+printf '[Title]\r\nSetup=ミルテ\r\nUnSetupKey=Myrte\r\n[CopyFile]\r\nFile1=(App)\\PROG.EXE\r\n' | iconv -f UTF-8 -t CP932 > "$clean/SETUP.INI"
 run 0 "$clean"
 grep -q "エラー 0 件" "$work/out" || fail "no Japanese summary line by default"
 grep -q "ミルテ" "$work/out" || fail "the title is not shown in UTF-8"
@@ -50,11 +50,11 @@ json_ok "$work/out" 'j["errors"] == 0 and j["summary"]["title"]["setup"] == "ミ
 bad="$work/bad"
 mkdir -p "$bad"
 printf 'MZ' > "$bad/SETUP.EXE"
-printf '[Title]\r\nSetup="say "hi"\x01"\r\nSet\tup=x\r\n[CopyFile]\r\nFile1=(App)\\NONE.TXT\r\nFile0100=(App)\\X\r\n' > "$bad/SETUP.INI"
+printf '[Title]\r\nSetup="say "hi"\x01"\r\nSet\tup=x\r\nUnSetupKey=x\r\n[CopyFile]\r\nFile1=(App)\\NONE.TXT\r\nFile0100=(App)\\X\r\n' > "$bad/SETUP.INI"
 run 1 --json --lang en "$bad"
-json_ok "$work/out" '[(f["code"], f["line"]) for f in j["findings"]] == [("unknown-key", 3), ("missing-source", 5), ("key-leading-zero", 6)] and "\t" in j["findings"][0]["message"] and j["summary"]["title"]["setup"] == "say \"hi\"\x01"'
+json_ok "$work/out" '[(f["code"], f["line"]) for f in j["findings"]] == [("unknown-key", 3), ("missing-source", 6), ("key-leading-zero", 7)] and "\t" in j["findings"][0]["message"] and j["summary"]["title"]["setup"] == "say \"hi\"\x01"'
 run 1 "$bad"
-grep -q "SETUP.INI:5: エラー" "$work/out" || fail "no line-numbered Japanese error"
+grep -q "SETUP.INI:6: エラー" "$work/out" || fail "no line-numbered Japanese error"
 
 # mscompress leaves the replaced character 0: the checker warns; with it patched, not.
 lz="$work/lz"
@@ -63,7 +63,7 @@ printf 'MZ' > "$lz/SETUP.EXE"
 printf 'read me\r\n' > "$work/README.TXT"
 (cd "$work" && mscompress README.TXT)  # writes README.TXT_
 mv "$work/README.TXT_" "$lz/README.TX_"
-printf '[CopyFile]\r\nFile1=(App)\\README.TX_\r\n' > "$lz/SETUP.INI"
+printf '[CopyFile]\r\nFile1=(App)\\README.TX_\r\n[Title]\r\nUnSetupKey=T\r\n' > "$lz/SETUP.INI"
 run 0 --json "$lz"
 json_ok "$work/out" '[f["code"] for f in j["findings"]] == ["lz-no-name"]'
 printf 'T' | dd of="$lz/README.TX_" bs=1 seek=9 conv=notrunc status=none

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "common/listed_keys.h"
 #include "common/testfiles.h"
 #include "setup/install/collect.h"
 #include "setup/run/record.h"
@@ -53,7 +54,7 @@ std::string Pe(unsigned machine) {
 
 const std::string kUtf16Script = std::string("\xFF\xFE", 2) + [] {
   std::string units;
-  for (char c : std::string("[Title]\r\nSetup=T\r\n[CopyFile]\r\nFile1=(App)\\NONE.TXT\r\n"))
+  for (char c : std::string("[Title]\r\nSetup=T\r\nUnSetupKey=T\r\n[CopyFile]\r\nFile1=(App)\\NONE.TXT\r\n"))
     units += std::string{c, '\0'};
   return units;
 }();
@@ -63,16 +64,16 @@ const Case kCases[] = {
     {"source missing", ShiftJisLines("[CopyFile]\nFile1=(App)\\NONE.TXT\n"), {}, "missing-source", 2, E},
     {"compressed source not LZ", ShiftJisLines("[CopyFile]\nFile1=(App)\\PROG.EX_\n"),
      {{"PROG.EX_", "MZ plain"}}, "not-lz", 2, E},
-    {"read-me missing", ShiftJisLines("[Title]\nSetup=X\n[Readme]\nFile=README.TXT\n"), {}, "readme-missing", 4, E},
+    {"read-me missing", ShiftJisLines("[Title]\nSetup=X\nUnSetupKey=X\n[Readme]\nFile=README.TXT\n"), {}, "readme-missing", 5, E},
     {"file to open not installed", ShiftJisLines("[ExecuteFile]\nFile=(App)\\GO.EXE\n"), {},
      "execute-not-installed", 2, E},
     {"value over 254", ShiftJisLines("[TopMessage]\nMessage1=" + std::string(300, 'x') + "\n"), {}, "value-cut", 2, E},
-    {"Shift-JIS value over 254 bytes", ShiftJisLines("[Title]\nSetup=" + std::string(253, 'x') + "表\n"), {},
+    {"Shift-JIS value over 254 bytes", ShiftJisLines("[Title]\nSetup=" + std::string(253, 'x') + "表\nUnSetupKey=X\n"), {},
      "value-cut", 2, E},
-    {"invalid Shift-JIS bytes", "[Title]\r\nSetup=ok\r\nUnSetup=\x81\x20\r\n", {}, "bad-bytes", 3, E},
-    {"invalid UTF-8 after its mark", "\xEF\xBB\xBF[Title]\nSetup=\xE3\x83\n", {}, "bad-bytes", 2, E},
-    {"UTF-8 without its mark", "[Title]\nSetup=ok\nUnSetup=\xE3\x83\x9F\xE3\x83\xAB\n", {}, "utf8-no-bom", 3, E},
-    {"UTF-16 line numbers", kUtf16Script, {}, "missing-source", 4, E},
+    {"invalid Shift-JIS bytes", "[Title]\r\nSetup=ok\r\nUnSetup=\x81\x20\r\nUnSetupKey=X\r\n", {}, "bad-bytes", 3, E},
+    {"invalid UTF-8 after its mark", "\xEF\xBB\xBF[Title]\nSetup=\xE3\x83\nUnSetupKey=X\n", {}, "bad-bytes", 2, E},
+    {"UTF-8 without its mark", "[Title]\nSetup=ok\nUnSetup=\xE3\x83\x9F\xE3\x83\xAB\nUnSetupKey=X\n", {}, "utf8-no-bom", 3, E},
+    {"UTF-16 line numbers", kUtf16Script, {}, "missing-source", 5, E},
     {"entry key name blank", ShiftJisLines("[Title]\nSetup=T\nUnSetupKey=\" \"\n"), {}, "bad-entry-key", 3, E},
     {"entry key name from an empty uninstall title", ShiftJisLines("[Title]\nSetup=T\nUnSetup=\n"), {},
      "bad-entry-key", 3, E},
@@ -102,8 +103,10 @@ const Case kCases[] = {
      {{"p/a.txt", "a"}, {"p/old /b.txt", "b"}}, "name-trailing-dot", 2, E},
     {"icon without a path token", ShiftJisLines("[Product]\nIcon=C:\\Tool\\TOOL.ICO\n"), {}, "icon-no-token", 2, E},
     // Warnings.
+    {"no entry key name of its own", ShiftJisLines("[Title]\nSetup=Tool\n"), {}, "no-entry-key", 1},
     {"token in lower case", ShiftJisLines("[MakeFolder]\nFolder1=(app)\\DATA\n"), {}, "token-case", 2},
-    {"root token in lower case", ShiftJisLines("[DeleteRegistry]\nKey1=(local)\\SOFTWARE\\X\n"), {}, "token-case", 2},
+    {"root token in lower case", ShiftJisLines("[Registry]\nKey1=(local)\\SOFTWARE\\X\nName1=A\nValue1=1\n"), {},
+     "token-case", 2},
     {"token without backslash", ShiftJisLines("[MakeFolder]\nFolder1=(App)DATA\n"), {}, "token-backslash", 2},
     {"default folder token without backslash", ShiftJisLines("[DefaultFolder]\nFolder=(Prg)Tool\n"), {},
      "token-backslash", 2},
@@ -119,13 +122,13 @@ const Case kCases[] = {
      {{"p/a.txt", "a"}, {"A.TXT", "b"}}, "duplicate-destination", 4},
     {"trees that overlap", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\nFolder2=(App)\\p,/L\n"),
      {{"p/a.txt", "a"}, {"p/b.txt", "b"}}, "tree-overlap", 3},
-    {"unknown section", ShiftJisLines("[Title]\nSetup=X\n[CopyFiles]\nFile1=(App)\\A.EXE\n"), {}, "unknown-section", 3},
-    {"unknown key", ShiftJisLines("[Title]\nSetupp=X\n"), {}, "unknown-key", 2},
-    {"line without equals", ShiftJisLines("[Title]\nUnSetup\n"), {}, "no-equals", 2},
-    {"line before any section", ShiftJisLines("Setup=X\n[Title]\n"), {}, "no-section", 1},
-    {"header without bracket", ShiftJisLines("[Title]\n[Readme\nSetup=X\n"), {}, "bad-header", 2},
-    {"section again", ShiftJisLines("[Title]\nSetup=A\n\n[title]\nUnSetup=B\n"), {}, "duplicate-section", 4},
-    {"key again", ShiftJisLines("[Title]\nSetup=A\nsetup=B\n"), {}, "duplicate-key", 3},
+    {"unknown section", ShiftJisLines("[Title]\nSetup=X\nUnSetupKey=X\n[CopyFiles]\nFile1=(App)\\A.EXE\n"), {}, "unknown-section", 4},
+    {"unknown key", ShiftJisLines("[Title]\nSetupp=X\nUnSetupKey=X\n"), {}, "unknown-key", 2},
+    {"line without equals", ShiftJisLines("[Title]\nUnSetup\nUnSetupKey=X\n"), {}, "no-equals", 2},
+    {"line before any section", ShiftJisLines("Setup=X\n[Title]\nUnSetupKey=X\n"), {}, "no-section", 1},
+    {"header without bracket", ShiftJisLines("[Title]\n[Readme\nSetup=X\nUnSetupKey=X\n"), {}, "bad-header", 2},
+    {"section again", ShiftJisLines("[Title]\nSetup=A\nUnSetupKey=A\n[title]\nUnSetup=B\n"), {}, "duplicate-section", 4},
+    {"key again", ShiftJisLines("[Title]\nSetup=A\nsetup=B\nUnSetupKey=A\n"), {}, "duplicate-key", 3},
     {"registry key without name", ShiftJisLines("[Registry]\nKey1=(Cuser)\\SOFTWARE\\T\nValue1=1\n"), {},
      "registry-no-name", 2},
     {"registry name without key", ShiftJisLines("[Registry]\nName3=N\nValue3=V\n"), {}, "registry-no-key", 2},
@@ -144,15 +147,15 @@ const Case kCases[] = {
     {"option in lower case", ShiftJisLines("[CopyFile]\nFile1=(App)\\A.EXE,/c\n"), {{"A.EXE", "a"}}, "file-option", 2},
     {"compressed name not stored", ShiftJisLines("[CopyFile]\nFile1=(App)\\README.TX_\n"),
      {{"README.TX_", Packed("r", '\0')}}, "lz-no-name", 2},
-    {"no SETUP.EXE", ShiftJisLines("[Title]\nSetup=X\n"), {{"SETUP.EXE", ""}}, "no-setup-exe", 0},
+    {"no SETUP.EXE", ShiftJisLines("[Title]\nSetup=X\nUnSetupKey=X\n"), {{"SETUP.EXE", ""}}, "no-setup-exe", 0},
     {"file to open outside", ShiftJisLines("[ExecuteFile]\nFile=(Win)\\NOTEPAD.EXE\n"), {}, "execute-outside", 2},
     {"shortcut to nothing", ShiftJisLines("[ShortCut]\nMake1=(App)\\A.EXE\n"), {}, "shortcut-not-installed", 2},
     {"default folder two levels deep", ShiftJisLines("[DefaultFolder]\nFolder=(Prg)\\Maker\\Tool\n"), {},
      "target-deep", 2},
     {"default folder at a drive's root", ShiftJisLines("[DefaultFolder]\nFolder=(Boo)\\Tool\n"), {},
      "target-unprotected", 2},
-    {"default folder as a plain path", ShiftJisLines("[Title]\nSetup=X\n[DefaultFolder]\nFolder=D:\\Tools\n"), {},
-     "target-unprotected", 4},
+    {"default folder as a plain path", ShiftJisLines("[Title]\nSetup=X\nUnSetupKey=X\n[DefaultFolder]\nFolder=D:\\Tools\n"), {},
+     "target-unprotected", 5},
     {"64-bit library for the 32-bit system folder", ShiftJisLines("[CopyFile]\nFile1=(Sys)\\A.DLL\n"),
      {{"A.DLL", Pe(0x8664)}}, "system-architecture", 2},
     {"compressed 32-bit control for the 64-bit system folder",
@@ -187,10 +190,19 @@ const Case kCases[] = {
      {{"README.TX_", Packed("r", 'T')}}, ""},
 };
 
+// A script that names its Add/Remove Programs key, as a product's script should: the
+// script, and a [Title] section with an UnSetupKey after it where it has none (a script
+// in UTF-16 stays as it is).
+std::string Named(std::string script) {
+  if (script.find("[Title]") == std::string::npos && !script.starts_with("\xFF\xFE"))
+    script += "\r\n[Title]\r\nUnSetupKey=Tollik\r\n";
+  return script;
+}
+
 // A medium with SETUP.EXE, the script and the case's files ("SETUP.EXE" with an empty
 // text takes it away).
 void MakeMedium(const ScratchFolder& dir, const Case& c) {
-  dir.Write("SETUP.INI", c.script);
+  dir.Write("SETUP.INI", Named(c.script));
   bool setupExe = true;
   for (const auto& [name, bytes] : c.files) {
     if (name == "SETUP.EXE" && bytes.empty()) {
@@ -240,7 +252,7 @@ TEST(SetupCheck, SummaryFollowsTheInstallAndTheUninstall) {
   dir.Write("KEEP.DAT", "k");
   dir.Write("X.DLL", "d");
   dir.Write("ASK.DLL", "d");
-  dir.Write("SETUP.INI", ShiftJisLines(
+  dir.Write("SETUP.INI", Named(ShiftJisLines(
                              "[DefaultFolder]\nFolder=(Prg)\\Tool\n"
                              "[MakeFolder]\nFolder1=(App)\\DOC\n"
                              "[CopyFile]\nFile1=(App)\\PROG.EXE\nFile2=(App)\\DOC\\HELP.TX_,/C\nFile3=(App)\\KEEP.DAT,/L\n"
@@ -248,7 +260,7 @@ TEST(SetupCheck, SummaryFollowsTheInstallAndTheUninstall) {
                              "[ShortCut]\nMake1=(App)\\PROG.EXE\nName1=(Dsk)\\Tool\nMake2=(App)\\PROG.EXE\n"
                              "[Registry]\nKey1=(Local)\\SOFTWARE\\Maker\\Tool\nName1=Path\nValue1=(Str)C:\\x\n"
                              "Key2=SOFTWARE\\Other\nName2=Count\nValue2=(Int)-5\n"
-                             "[DeleteRegistry]\nKey1=(Local)\\SOFTWARE\\Maker\n"));
+                             "[DeleteRegistry]\nKey1=(Local)\\SOFTWARE\\Maker\n")));
   check::CheckResult r = check::CheckMedium(dir.File(""));
   ASSERT_EQ(r.fatal, check::Fatal::None);
   EXPECT_TRUE(r.findings.empty());
@@ -291,7 +303,7 @@ TEST(SetupCheck, PlatformPicksTheSystemFolder) {
     ScratchFolder dir;
     dir.Write("SETUP.EXE", "MZ");
     dir.Write("X.DLL", "d");
-    dir.Write("SETUP.INI", ShiftJisLines(product + "[CopyFile]\nFile1=(Sys)\\X.DLL\n"));
+    dir.Write("SETUP.INI", Named(ShiftJisLines(product + "[CopyFile]\nFile1=(Sys)\\X.DLL\n")));
     check::CheckResult r = check::CheckMedium(dir.File(""));
     ASSERT_EQ(r.fatal, check::Fatal::None);
     EXPECT_TRUE(r.findings.empty());
@@ -307,7 +319,7 @@ TEST(SetupCheck, SummaryLeavesOutWhatTheUninstallRefuses) {
   dir.Write("SETUP.EXE", "MZ");
   dir.Write("SETUP.INI", ShiftJisLines("[Title]\nSetup=Tool\nUnSetupKey\nUnSetup=.\n[DefaultFolder]\nFolder=(Prg)\\Tool\n"
                                        "[DeleteRegistry]\nKey1=(Local)\\SOFTWARE\\Classes\n"
-                                       "Key2=(Local)\\SOFTWARE\\Classes\\.tol\nKey3=(Local)\\SOFTWARE\n"));
+                                       "Key2=(Local)\\SOFTWARE\\Classes\\Tool.Document\nKey3=(Local)\\SOFTWARE\n"));
   check::CheckResult r = check::CheckMedium(dir.File(""));
   ASSERT_EQ(r.fatal, check::Fatal::None);
   std::string found;
@@ -323,14 +335,49 @@ TEST(SetupCheck, SummaryLeavesOutWhatTheUninstallRefuses) {
   EXPECT_NE(message.find(name), std::string::npos) << message;
   EXPECT_NE(message.find("C:\\Program Files\\Tool\\"), std::string::npos) << message;
   EXPECT_EQ(r.summary.uninstall.registryKeys,
-            std::vector<std::string>{"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\.tol"});
+            std::vector<std::string>{"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Tool.Document"});
+}
+
+// The keys of the uninstall's table: an error for each shared one, on its line; the
+// summary removes the product's own whole.
+TEST(SetupCheck, DeleteSharedForEachKeyTheUninstallKeepsWhole) {
+  ScratchFolder dir;
+  dir.Write("SETUP.EXE", "MZ");
+  std::string script = "[Title]\nUnSetupKey=Tool\n[DeleteRegistry]\n";
+  std::string expected;
+  std::vector<std::string> removed;
+  int line = 4;  // of the first key
+  for (const auto& key : toltest::kListedKeys) {
+    const std::string entry = toltest::ListedKeyEntry(key, "Tool", "{01234567-89AB-CDEF-0123-456789ABCDEF}");
+    script += "Key" + std::to_string(line - 3) + "=" + entry + "\n";
+    if (!key.own) {
+      expected += "delete-shared at " + std::to_string(line) + "; ";
+    } else {
+      const tol::RegistryKeyEntry split = tol::SplitDeleteRegistryKey(entry);
+      removed.push_back(std::string(split.root == tol::RegistryRoot::LocalMachine ? "HKEY_LOCAL_MACHINE\\"
+                                    : split.root == tol::RegistryRoot::CurrentUser ? "HKEY_CURRENT_USER\\"
+                                                                                   : "HKEY_CLASSES_ROOT\\") +
+                        split.path);
+    }
+    ++line;
+  }
+  dir.Write("SETUP.INI", ShiftJisLines(script));
+  check::CheckResult r = check::CheckMedium(dir.File(""));
+  ASSERT_EQ(r.fatal, check::Fatal::None);
+  std::string found;
+  for (const auto& f : r.findings) found += f.code + " at " + std::to_string(f.line) + "; ";
+  EXPECT_EQ(found, expected);
+  std::vector<std::string> summary = r.summary.uninstall.registryKeys;
+  std::sort(summary.begin(), summary.end());
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(summary, removed);
 }
 
 TEST(SetupCheck, TreesInTheSummaryAndTheUninstall) {
   ScratchFolder dir;
   dir.Write("SETUP.EXE", "MZ");
-  dir.Write("SETUP.INI", ShiftJisLines("[DefaultFolder]\nFolder=(Prg)\\Tool\n[CopyFolder]\nFolder2=(App)\\rt\\plugins,/L\n"
-                                       "Folder1=(App)\\docs\n"));
+  dir.Write("SETUP.INI", Named(ShiftJisLines("[DefaultFolder]\nFolder=(Prg)\\Tool\n[CopyFolder]\nFolder2=(App)\\rt\\plugins,/L\n"
+                                             "Folder1=(App)\\docs\n")));
   for (const char* name : {"rt/plugins/a/qt.conf", "rt/plugins/b/qt.conf", "docs/read me.txt"}) {
     std::filesystem::create_directories(std::filesystem::path(dir.File(name)).parent_path());
     ScratchFolder::WriteAt(dir.File(name), "x");
@@ -367,7 +414,7 @@ TEST(SetupCheck, TreesInTheSummaryAndTheUninstall) {
 TEST(SetupCheck, TreeLinksAreToldAndNeverFollowed) {
   ScratchFolder dir, outside;
   dir.Write("SETUP.EXE", "MZ");
-  dir.Write("SETUP.INI", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\n"));
+  dir.Write("SETUP.INI", Named(ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\n")));
   toltest::WriteLinkedTree(dir, outside);
   check::CheckResult r = check::CheckMedium(dir.File(""));
   ASSERT_EQ(r.fatal, check::Fatal::None);

@@ -85,7 +85,7 @@ for line in text.split('\r\n'):
         k, v = line.split('=', 1)
         values[(current, k)] = v
 expected = ['Information', 'Title', 'SetupFolder', 'DeleteFolder', 'DeleteFile', 'DeleteShortCut', 'DeleteRegistry',
-            'UnSetupRegistryKey']
+            'RegistryValue', 'CreatedRegistryKey', 'UnSetupRegistryKey']
 assert sections == expected, sections
 assert values[('Title', 'UnSetup')] == 'TolCheck の削除'
 assert values[('SetupFolder', 'Folder')] == 'C:\\TolCheck\\'
@@ -98,6 +98,11 @@ links = [values[('DeleteShortCut', 'File1')], values[('DeleteShortCut', 'File2')
 assert links[0].endswith('\\Desktop\\TolCheck.lnk'), links
 assert links[1].endswith('\\Programs\\TolCheck\\TolCheck.lnk'), links
 assert values[('DeleteRegistry', 'Key1')] == '(Cuser)Software\\TolCheck'
+assert values[('DeleteRegistry', 'View1')] == '32'
+assert values[('RegistryValue', 'Key1')] == '(Cuser)Software\\TolCheck'
+assert values[('RegistryValue', 'Name1')] == 'Count'
+assert values[('RegistryValue', 'View1')] == '32'
+assert values[('CreatedRegistryKey', 'Key1')] == '(Cuser)Software\\TolCheck'
 assert values[('UnSetupRegistryKey', 'Key')] == 'SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TolCheck'
 assert values[('UnSetupRegistryKey', 'View')] == '32'
 print('record ok')

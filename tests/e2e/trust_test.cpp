@@ -247,10 +247,14 @@ TEST(Trust, SharedRegistryKeysAndSystemLibrariesStay) {
   {
     Product product("Shared");
     // A library reached through ".." from C:\<name>\ lies in the Windows folder all the same: it stays.
+    // The start-up value goes from the Run key, which keeps another product's.
+    const std::string run = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+    for (REGSAM view : runs::kViews) toltest::MakeKey(HKEY_LOCAL_MACHINE, run, view);
     product.Script("[CopyFile]\nFile1=(App)\\..\\" + sys.substr(3) + "TOLUP" + tick +
                    ".DLL\n[Registry]\nKey1=(Cuser)\\Software\\" + product.name +
-                   "\nName1=V\nValue1=x\n[DeleteRegistry]\nKey1=(Cuser)" + firstLevel + "\nKey2=(Cuser)\\" +
-                   firstLevel + "\\\nKey3=(Cuser)Software\\" + product.name + "\n");
+                   "\nName1=V\nValue1=x\nKey2=(Local)\\" + run + "\nName2=" + product.name +
+                   "\nValue2=start\n[DeleteRegistry]\nKey1=(Cuser)" + firstLevel + "\nKey2=(Cuser)\\" +
+                   firstLevel + "\\\nKey3=(Cuser)Software\\" + product.name + "\nKey4=(Local)" + run + "\n");
     product.medium.WriteText("TOLUP" + tick + ".DLL", "library");
     ASSERT_EQ(product.Install().code, 0u);
     ASSERT_TRUE(Exists(library));
@@ -259,6 +263,11 @@ TEST(Trust, SharedRegistryKeysAndSystemLibrariesStay) {
     EXPECT_EQ(e.code, 4u);
     EXPECT_TRUE(e.Logged("failed\tregistry\t(Cuser)" + firstLevel + "\t"));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\" + product.name)) << "the product's own key";
+    EXPECT_TRUE(e.Logged("failed\tregistry\t(Local)" + run + "\t"));
+    for (REGSAM view : runs::kViews) {
+      EXPECT_EQ(toltest::RegString(HKEY_LOCAL_MACHINE, run, product.name, view), "<none>");
+      EXPECT_EQ(toltest::RegDword(HKEY_LOCAL_MACHINE, run, "V", view), 1u) << "another product's value";
+    }
     EXPECT_TRUE(Exists(library));
     DeleteFileW(Wide(library).c_str());
     const bool kept = KeyExists(HKEY_CURRENT_USER, firstLevel);

@@ -23,6 +23,15 @@ void CheckTable(const tol::TextTable& table) {
   }
 }
 
+void CheckItems(const tol::RegistryItemList& list) {
+  for (std::size_t i = 1; i <= list.Count(); ++i) {
+    Check(!list[i].key.empty());
+    for (std::size_t j = 1; j < i; ++j)
+      Check(!(tol::SameTextNoCase(list[i].key, list[j].key) && tol::SameTextNoCase(list[i].name, list[j].name) &&
+              list[i].view == list[j].view));
+  }
+}
+
 void CheckList(const tol::RecordList& list) {
   for (std::size_t i = 1; i <= list.Count(); ++i) {
     Check(!list[i].empty());
@@ -47,7 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckList(lists.DeleteFolderList);
   CheckList(lists.DeleteFileList);
   CheckList(lists.DeleteShortCutList);
-  CheckList(lists.DeleteRegistryList);
+  CheckItems(lists.DeleteRegistryList);
+  CheckItems(lists.WrittenValueList);
+  CheckItems(lists.CreatedKeyList);
+  Check(t.RegistryViewTable.size() == t.RegistryCount());
   // A snapshot reads like a single read.
   tol::ProfileSnapshot snapshot(bytes);
   Check(snapshot.Value("DeleteFile", "File1", "?") == tol::ProfileValueFromBytes(bytes, "DeleteFile", "File1", "?"));

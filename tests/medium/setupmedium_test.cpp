@@ -92,7 +92,7 @@ TEST(SetupMedium, EmptyTreeFoldersGoOnTheMedium) {
 
 TEST(SetupMedium, TreeLinksStayOffTheMedium) {
   ScratchFolder product, outside, output;
-  product.Write("SETUP.INI", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\n"));
+  product.Write("SETUP.INI", ShiftJisLines("[Title]\nUnSetupKey=Tool\n[CopyFolder]\nFolder1=(App)\\p\n"));
   toltest::WriteLinkedTree(product, outside);
   medium::Plan plan = medium::PlanMedium(product.File(""));
   ASSERT_EQ(plan.product.fatal, check::Fatal::None);

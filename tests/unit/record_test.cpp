@@ -67,11 +67,11 @@ TEST(Record, WrittenListsLoadBackAsTheUninstallReadsThem) {
   tol::AddIfAbsent(lists.DeleteFolderList, "C:\\P\\SUB\\");
   tol::AddFileIfAbsent(lists.DeleteFileList, "C:\\P\\A.EXE", ",/C");
   tol::AddIfAbsent(lists.DeleteShortCutList, "C:\\L\\\xE3\x83\x9F.lnk");
-  tol::AddIfAbsent(lists.DeleteRegistryList, "(Local)\\SOFTWARE\\OLD");
+  lists.DeleteRegistryList.Add({"(Local)\\SOFTWARE\\OLD", "", tol::RegistryView::Bits64});
   tol::AddIfAbsent(lists.ExtraDeleteKeys, "(Local)\\SOFTWARE\\NEW");
   tol::AddIfAbsent(lists.ExtraDeleteKeys, "(local)\\software\\old");
-  tol::CompleteRecordLists(lists, "C:\\P\\UNSETUP.INI");
-  tol::CompleteRecordLists(lists, "C:\\P\\UNSETUP.INI");  // the record is listed once
+  tol::CompleteRecordLists(lists, "C:\\P\\UNSETUP.INI", tol::RegistryView::Bits64);
+  tol::CompleteRecordLists(lists, "C:\\P\\UNSETUP.INI", tol::RegistryView::Bits64);  // the record is listed once
   const std::string bytes = tol::RecordBytes(lists, "T", "C:\\P\\", tol::UninstallEntryKeyPath("Tool"),
                                              tol::RegistryView::Bits64);
   EXPECT_EQ(bytes.substr(0, 3), "[In") << "Shift-JIS when every character fits";
@@ -130,14 +130,23 @@ tol::RecordLists ListsFor(const std::string& folder) {
   tol::AddFileIfAbsent(lists.DeleteFileList, folder + "\\SHARED\\LIB.DLL", ",/F");
   tol::AddFileIfAbsent(lists.DeleteFileList, folder + "\\README.TXT", "");
   tol::AddIfAbsent(lists.DeleteShortCutList, folder + "\\ツール.lnk");
-  tol::AddIfAbsent(lists.DeleteRegistryList, "(Local)SOFTWARE\\" + folder.substr(3));
-  tol::CompleteRecordLists(lists, folder + "\\UNSETUP.INI");
+  lists.DeleteRegistryList.Add({"(Local)SOFTWARE\\" + folder.substr(3), "", tol::RegistryView::Bits64});
+  tol::CompleteRecordLists(lists, folder + "\\UNSETUP.INI", tol::RegistryView::Bits64);
   return lists;
 }
 
 void ExpectSameSlots(const tol::RecordList& got, const tol::RecordList& want) {
   ASSERT_EQ(got.Count(), want.Count());
   for (std::size_t n = 1; n <= want.Count(); ++n) EXPECT_EQ(got[n], want[n]) << "slot " << n;
+}
+
+void ExpectSameSlots(const tol::RegistryItemList& got, const tol::RegistryItemList& want) {
+  ASSERT_EQ(got.Count(), want.Count());
+  for (std::size_t n = 1; n <= want.Count(); ++n) {
+    EXPECT_EQ(got[n].key, want[n].key) << "slot " << n;
+    EXPECT_EQ(got[n].name, want[n].name) << "slot " << n;
+    EXPECT_EQ(got[n].view, want[n].view) << "slot " << n;
+  }
 }
 
 TEST(Record, LongPathsLoadBackWithTheirOptions) {
@@ -191,7 +200,7 @@ TEST(Record, MergeAddsAfterWhatTheListsHold) {
   tol::RecordLists lists;
   tol::AddIfAbsent(lists.DeleteFolderList, "C:\\Q\\");
   tol::AddIfAbsent(lists.DeleteFileList, "C:\\P\\A.EXE,/F");
-  tol::AddIfAbsent(lists.DeleteRegistryList, "(cuser)b");
+  lists.DeleteRegistryList.Add({"(cuser)b", "", tol::RegistryView::Bits64});
   tol::MergeRecordLists(record, lists);
 
   // Key number order, not line order; the first section of a name only; gaps closed up.
@@ -206,9 +215,64 @@ TEST(Record, MergeAddsAfterWhatTheListsHold) {
   EXPECT_EQ(lists.DeleteFileList[3], "C:\\P\\LAST");
   EXPECT_EQ(lists.DeleteFileList[4], "");
   EXPECT_EQ(lists.DeleteShortCutList[1], "C:\\L\\A.lnk");
-  EXPECT_EQ(lists.DeleteRegistryList[1], "(cuser)b");
-  EXPECT_EQ(lists.DeleteRegistryList[2], "(Local)SOFTWARE\\A");
-  EXPECT_EQ(lists.DeleteRegistryList[3], "");
+  ASSERT_EQ(lists.DeleteRegistryList.Count(), 2u);
+  EXPECT_EQ(lists.DeleteRegistryList[1].key, "(cuser)b");
+  EXPECT_EQ(lists.DeleteRegistryList[2].key, "(Local)SOFTWARE\\A");
+}
+
+// Every registry key and value keeps its own view through the record and the merge; a
+// record from before the views were kept gives its keys the view of the whole record.
+TEST(Record, RegistryItemsKeepTheirViews) {
+  constexpr auto k32 = tol::RegistryView::Bits32;
+  constexpr auto k64 = tol::RegistryView::Bits64;
+  tol::RecordLists earlier;
+  earlier.DeleteRegistryList.Add({"(Local)SOFTWARE\\Maker", "", k32});
+  earlier.WrittenValueList.Add({"(Local)SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "Tool", k32});
+  earlier.WrittenValueList.Add({"(Cuser)Software\\Maker", "", k32});  // the key's default value
+  earlier.CreatedKeyList.Add({"(Cuser)Software\\Maker", "", k32});
+  const std::string first =
+      tol::RecordBytes(earlier, "T", "C:\\P\\", tol::UninstallEntryKeyPath("Tool"), tol::RegistryView::Bits32);
+
+  // A reinstall in the other view: the same key there is another key.
+  tol::RecordLists lists;
+  tol::MergeRecordLists(first, lists);
+  tol::AddIfAbsent(lists.ExtraDeleteKeys, "(Local)SOFTWARE\\Maker");
+  lists.WrittenValueList.Add({"(Local)SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "Tool", k64});
+  lists.WrittenValueList.Add({"(Local)software\\microsoft\\windows\\currentversion\\run", "TOOL", k32});
+  tol::CompleteRecordLists(lists, "C:\\P\\UNSETUP.INI", k64);
+  ASSERT_EQ(lists.DeleteRegistryList.Count(), 2u);
+  EXPECT_EQ(lists.DeleteRegistryList[1].view, k32);
+  EXPECT_EQ(lists.DeleteRegistryList[2].view, k64);
+  ASSERT_EQ(lists.WrittenValueList.Count(), 3u) << "the same value in the same view is listed once";
+  EXPECT_EQ(lists.WrittenValueList[2].name, "");
+  EXPECT_EQ(lists.WrittenValueList[3].view, k64);
+  const std::string second = tol::RecordBytes(lists, "T", "C:\\P\\", tol::UninstallEntryKeyPath("Tool"), k64);
+
+  tol::RecordLists merged;
+  tol::MergeRecordLists(second, merged);
+  ExpectSameSlots(merged.DeleteRegistryList, lists.DeleteRegistryList);
+  ExpectSameSlots(merged.WrittenValueList, lists.WrittenValueList);
+  ExpectSameSlots(merged.CreatedKeyList, lists.CreatedKeyList);
+  tol::RunTables t;
+  tol::LoadRecordTables(second, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM32", t);
+  ASSERT_EQ(t.RegistryCount(), 2u);
+  ASSERT_EQ(t.RegistryViewTable.size(), 2u);
+  EXPECT_EQ(t.RegistryViewTable[0], k64) << "highest number first";
+  EXPECT_EQ(t.RegistryViewTable[1], k32);
+  EXPECT_EQ(t.WrittenValueTable.Count(), 3u);
+  ASSERT_EQ(t.CreatedKeyTable.Count(), 1u);
+  EXPECT_EQ(t.CreatedKeyTable[1].view, k32);
+
+  // Written before the record kept views: each key in the record's own.
+  for (auto [line, view] : {std::pair{"View=32", k32}, std::pair{"", k64}}) {
+    tol::RunTables old;
+    tol::LoadRecordTables(std::string("[DeleteRegistry]\r\nKey1=(Local)SOFTWARE\\A\r\n[UnSetupRegistryKey]\r\n") + line +
+                              "\r\n",
+                          "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM32", old);
+    ASSERT_EQ(old.RegistryViewTable.size(), 1u);
+    EXPECT_EQ(old.RegistryViewTable[0], view) << line;
+    EXPECT_EQ(old.WrittenValueTable.Count(), 0u);
+  }
 }
 
 // What writing the record's entries one by one into an empty profile file gives: the
@@ -230,7 +294,10 @@ std::string EntryByEntry(const tol::RecordLists& lists, std::string_view title, 
   putList("DeleteFolder", "Folder", lists.DeleteFolderList);
   putList("DeleteFile", "File", lists.DeleteFileList);
   putList("DeleteShortCut", "File", lists.DeleteShortCutList);
-  putList("DeleteRegistry", "Key", lists.DeleteRegistryList);
+  for (std::size_t n = 1; n <= lists.DeleteRegistryList.Count(); ++n) {
+    put("DeleteRegistry", "Key" + std::to_string(n), lists.DeleteRegistryList[n].key);
+    put("DeleteRegistry", "View" + std::to_string(n), lists.DeleteRegistryList[n].view == tol::RegistryView::Bits32 ? "32" : "64");
+  }
   put("UnSetupRegistryKey", "Key", key);
   put("UnSetupRegistryKey", "View", view == tol::RegistryView::Bits32 ? "32" : "64");
   return bytes;
@@ -255,7 +322,7 @@ TEST(Record, OnePassGivesTheBytesOfEntryByEntryWrites) {
     tol::AddIfAbsent(lists.DeleteFolderList, c.folder);
     for (const auto& f : c.files) tol::AddIfAbsent(lists.DeleteFileList, f);
     tol::AddIfAbsent(lists.DeleteShortCutList, "C:\\L\\ミルテ.lnk");
-    tol::AddIfAbsent(lists.DeleteRegistryList, "(Cuser)Software\\T");
+    lists.DeleteRegistryList.Add({"(Cuser)Software\\T", "", tol::RegistryView::Bits64});
     for (auto view : {tol::RegistryView::Bits32, tol::RegistryView::Bits64}) {
       const std::string key = tol::UninstallEntryKeyPath("Tool");
       EXPECT_EQ(tol::RecordBytes(lists, c.title, c.folder, key, view), EntryByEntry(lists, c.title, c.folder, key, view));
@@ -269,8 +336,8 @@ TEST(Record, ThousandsOfEntriesWriteLoadAndMergeBack) {
   for (int f = 0; f < 10000; ++f)
     tol::AddFileIfAbsent(lists.DeleteFileList, "C:\\P\\D" + std::to_string(f % 300) + "\\qt" + std::to_string(f) + ".conf",
                          f % 2 ? ",/L" : "");
-  for (int k = 0; k < 150; ++k) tol::AddIfAbsent(lists.DeleteRegistryList, "(Cuser)Software\\K" + std::to_string(k));
-  tol::CompleteRecordLists(lists, "C:\\P\\UNSETUP.INI");
+  for (int k = 0; k < 150; ++k) lists.DeleteRegistryList.Add({"(Cuser)Software\\K" + std::to_string(k), "", tol::RegistryView::Bits64});
+  tol::CompleteRecordLists(lists, "C:\\P\\UNSETUP.INI", tol::RegistryView::Bits64);
   const std::string bytes =
       tol::RecordBytes(lists, "T", "C:\\P\\", tol::UninstallEntryKeyPath("Tool"), tol::RegistryView::Bits32);
 

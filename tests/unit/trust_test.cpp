@@ -18,68 +18,107 @@ struct KeyCase {
   bool shared;
 };
 
+// Each listed key as the uninstall sees it: the product's own goes whole, a shared one
+// only in the values and keys that the product wrote.
 const KeyCase kKeyCases[] = {
-    // Roots and the first level.
+    // Roots, and every key outside SOFTWARE.
     {HKLM, "", true},
     {HKCR, "", true},
     {HKU, "\\\\", true},
     {HKLM, "SOFTWARE", true},
     {HKLM, "SYSTEM\\", true},
+    {HKLM, "SYSTEM\\CurrentControlSet\\Services\\Tool", true},
+    {HKLM, "SAM\\Tool", true},
+    {HKLM, "SECURITY", true},
     {HKCU, "Software", true},
     {HKCU, "Environment", true},
+    {HKCU, "Control Panel\\Desktop", true},
+    {HKCU, "Maker\\Tool", true},
+    // Other accounts and the default one.
     {HKU, ".DEFAULT", true},
-    {HKU, "S-1-5-21-1\\Software\\Maker", false},
-    // The Uninstall key and each key above it.
-    {HKLM, "SOFTWARE\\Microsoft\\Windows", true},
-    {HKLM, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", true},
-    {HKLM, "software\\microsoft\\windows\\currentversion\\uninstall", true},
-    {HKCU, "SOFTWARE\\\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\\\", true},
-    {HKLM, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool", false},
-    {HKLM, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", false},
-    // Second-level keys below SOFTWARE.
-    {HKLM, "SOFTWARE\\Microsoft", true},
-    {HKCU, "SOFTWARE\\Microsoft\\", true},
-    {HKLM, "SOFTWARE\\Classes", true},
-    {HKLM, "SOFTWARE\\Policies", true},
-    {HKCU, "Software\\Policies", true},
-    {HKLM, "SOFTWARE\\Wow6432Node", true},
-    {HKLM, "SOFTWARE\\Clients", true},
+    {HKU, ".DEFAULT\\Software\\Maker", true},
+    {HKU, "S-1-5-21-1\\Software\\Maker", true},
+    // SOFTWARE\<name>, with names that all programs share left out.
     {HKLM, "SOFTWARE\\Maker", false},
-    {HKLM, "SOFTWARE\\Maker\\Product", false},
-    {HKCU, "Software\\Microsoft\\Notepad", false},
-    {HKLM, "SYSTEM\\Maker", false},
-    // Classes, below HKEY_CLASSES_ROOT and below SOFTWARE\Classes.
+    {HKLM, "software\\\\maker\\Product\\", false},
+    {HKCU, "Software\\Maker", false},
+    {HKLM, "SOFTWARE\\Microsoft", true},
+    {HKCU, "SOFTWARE\\Microsoft\\Notepad", true},
+    {HKLM, "SOFTWARE\\Policies\\Maker", true},
+    {HKCU, "Software\\Policies", true},
+    {HKLM, "SOFTWARE\\Clients\\Mail\\Tool", true},
+    {HKLM, "SOFTWARE\\RegisteredApplications", true},
+    {HKCU, "Software\\AppDataLow\\Maker", true},
+    {HKLM, "SOFTWARE\\ODBC\\ODBC.INI", true},
+    {HKLM, "SOFTWARE\\Classes", true},
+    // Below SOFTWARE\Microsoft only App Paths\<program>.
+    {HKLM, "SOFTWARE\\Microsoft\\Windows", true},
+    {HKLM, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", true},
+    {HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", true},
+    {HKLM, "software\\microsoft\\windows\\currentversion\\uninstall", true},
+    {HKLM, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool", true},
+    {HKLM, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths", true},
+    {HKLM, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\TOOL.EXE", false},
+    {HKCU, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\tool.exe\\", false},
+    // The 32-bit mirror follows SOFTWARE, once.
+    {HKLM, "SOFTWARE\\Wow6432Node", true},
+    {HKLM, "SOFTWARE\\Wow6432Node\\Maker", false},
+    {HKLM, "SOFTWARE\\WOW6432NODE\\Microsoft", true},
+    {HKLM, "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run", true},
+    {HKLM, "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths\\tool.exe", false},
+    {HKLM, "SOFTWARE\\Wow6432Node\\Wow6432Node\\Maker", true},
+    {HKLM, "SOFTWARE\\Wow6432Node\\Classes\\CLSID", true},
+    {HKLM, "SOFTWARE\\Wow6432Node\\Classes\\Tool.Document", false},
+    // Classes: one program's registrations, not the system's or the shell's.
     {HKCR, "CLSID", true},
     {HKCR, "clsid\\", true},
-    {HKCR, "Interface", true},
-    {HKCR, "TypeLib", true},
-    {HKCR, "AppID", true},
+    {HKCR, "CLSID\\{01234567-89AB-CDEF-0123-456789ABCDEF}", false},
+    {HKCR, "clsid\\{01234567-89ab-cdef-0123-456789abcdef}\\InprocServer32", false},
+    {HKCR, "CLSID\\{01234567-89AB-CDEF-0123-456789ABCDE}", true},
+    {HKCR, "CLSID\\01234567-89AB-CDEF-0123-456789ABCDEF", true},
+    {HKCR, "CLSID\\{01234567+89AB-CDEF-0123-456789ABCDEF}", true},
+    {HKCR, "TypeLib\\{01234567-89AB-CDEF-0123-456789ABCDEF}", false},
+    {HKCR, "AppID\\{01234567-89AB-CDEF-0123-456789ABCDEF}", false},
+    {HKCR, "Interface\\{01234567-89AB-CDEF-0123-456789ABCDEF}", false},
+    {HKCR, "AppID\\TOOL.EXE", true},
+    {HKCR, "Wow6432Node\\CLSID\\{01234567-89AB-CDEF-0123-456789ABCDEF}", false},
+    {HKCR, "Wow6432Node\\CLSID", true},
+    {HKCR, "Tool.Document", false},
+    {HKCR, "Tool.Document\\shell\\open", false},
+    {HKCR, ".tol", true},
+    {HKCR, ".txt\\ShellNew", true},
     {HKCR, "*", true},
-    {HKCR, "Directory", true},
+    {HKCR, "*\\shellex\\ContextMenuHandlers\\Tool", true},
+    {HKCR, "AllFilesystemObjects\\shellex", true},
+    {HKCR, "Directory\\shell\\Tool", true},
     {HKCR, "Folder", true},
     {HKCR, "Drive", true},
-    {HKCR, "CLSID\\{01234567-89AB-CDEF-0123-456789ABCDEF}", false},
-    {HKCR, "*\\shellex\\ContextMenuHandlers\\Tool", false},
-    {HKCR, ".tol", false},
-    {HKCR, "Tool.Document", false},
+    {HKCR, "exefile", true},
+    {HKCR, "lnkfile\\shell", true},
+    {HKCR, "txtfile", true},
+    {HKCR, "SystemFileAssociations\\.jpg", true},
+    {HKCR, "MIME\\Database", true},
     {HKLM, "SOFTWARE\\Classes\\CLSID", true},
-    {HKCU, "Software\\Classes\\*", true},
     {HKLM, "SOFTWARE\\Classes\\CLSID\\{01234567-89AB-CDEF-0123-456789ABCDEF}", false},
-    {HKCU, "Software\\Classes\\.tol", false},
-    // The 32-bit view follows SOFTWARE.
-    {HKLM, "SOFTWARE\\Wow6432Node\\Microsoft", true},
-    {HKLM, "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall", true},
-    {HKLM, "SOFTWARE\\WOW6432NODE\\Classes\\CLSID", true},
-    {HKLM, "SOFTWARE\\Wow6432Node\\Classes", true},
-    {HKLM, "SOFTWARE\\Wow6432Node\\Maker", false},
-    {HKLM, "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool", false},
+    {HKCU, "Software\\Classes\\Tool.Document", false},
+    {HKCU, "Software\\Classes\\.tol", true},
+    {HKCU, "Software\\Classes\\*", true},
+    {HKCU, "Software\\Classes\\Directory\\Background\\shell\\Tool", true},
 };
 
-TEST(Trust, SharedRegistryKeys) {
+TEST(Trust, OwnAndSharedRegistryKeys) {
   for (const KeyCase& c : kKeyCases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.root)) + " [" + c.path + "]");
     EXPECT_EQ(tol::SharedRegistryKey(c.root, c.path), c.shared);
   }
+}
+
+TEST(Trust, KeysWithinAListedKey) {
+  EXPECT_TRUE(tol::RegistryKeyWithin(HKLM, "software\\\\Maker\\Run\\", HKLM, "SOFTWARE\\Maker\\Run"));
+  EXPECT_TRUE(tol::RegistryKeyWithin(HKLM, "SOFTWARE\\Maker\\Run\\A", HKLM, "SOFTWARE\\Maker\\Run"));
+  EXPECT_FALSE(tol::RegistryKeyWithin(HKLM, "SOFTWARE\\Maker\\RunOnce", HKLM, "SOFTWARE\\Maker\\Run"));
+  EXPECT_FALSE(tol::RegistryKeyWithin(HKLM, "SOFTWARE\\Maker", HKLM, "SOFTWARE\\Maker\\Run"));
+  EXPECT_FALSE(tol::RegistryKeyWithin(HKCU, "SOFTWARE\\Maker\\Run", HKLM, "SOFTWARE\\Maker\\Run"));
 }
 
 TEST(Trust, ValidEntryKeyNames) {

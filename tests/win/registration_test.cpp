@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/listed_keys.h"
 #include "common/testfiles.h"
 #include "scripted_view.h"
 #include "setup/install/install_run_win.h"
@@ -157,7 +158,7 @@ TEST(Registration, RecordAndAddRemoveProgramsEntry) {
       "[Title]\nUnSetup=ミルテの削除\n[SetupFolder]\nFolder=" + t + "\n"
       "[DeleteFolder]\nFolder1=" + t + "DATA\\\n"
       "[DeleteFile]\nFile1=" + t + "A.TXT,/F\nFile2=" + t + "DATA\\B.TXT,/C\nFile3=" + t + "UNSETUP.INI\n"
-      "[DeleteRegistry]\nKey1=(Local)SOFTWARE\\" + product + "\nKey2=(local)software\\X\n"
+      "[DeleteRegistry]\nKey1=(Local)SOFTWARE\\" + product + "\nView1=32\nKey2=(local)software\\X\nView2=32\n"
       "[UnSetupRegistryKey]\nKey=SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product + "\nView=32\n";
   EXPECT_EQ(ReadBytes(t + "UNSETUP.INI"), toltest::ShiftJisLines(expected));
 
@@ -276,8 +277,8 @@ struct Lines : tol::LogSink {
   bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
 };
 
-// The uninstall of what the install wrote, from its record, unattended.
-void UninstallFromTheRecord(Install& in) {
+// The uninstall of what the install wrote, from its record, unattended; its failure lines.
+std::string UninstallFromTheRecord(Install& in, tol::LogSink* log = nullptr) {
   tol::MainGlobals g;
   g.RecordPath = in.target.File("UNSETUP.INI");
   g.RecordBytes = ReadBytes(g.RecordPath);
@@ -288,9 +289,11 @@ void UninstallFromTheRecord(Install& in) {
   g.SystemFolder = in.globals.SystemFolder;
   g.Unattended = true;
   ScriptedView view(ScriptedView::Unanswered::SayNo);
+  g.Log.Attach(log);
   tol::UninstallRun run(g, view);
   run.Run();
-  EXPECT_EQ(run.FailureLog(), "");
+  g.Log.Attach(nullptr);
+  return run.FailureLog();
 }
 
 // Values, entry and record in the view of the platform, the product's details in the
@@ -339,7 +342,7 @@ TEST(Registration, ViewOfThePlatformFromInstallToUninstall) {
     moved.replace(moved.find(c.recordView), std::string(c.recordView).size(), c.otherView);
     EXPECT_EQ(tol::RecordDistrust(moved, t + "UNSETUP.INI"), "its entry (Local)" + arp + " holds no fingerprint");
 
-    UninstallFromTheRecord(in);
+    EXPECT_EQ(UninstallFromTheRecord(in), "");
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, key, c.own));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp, c.own));
     EXPECT_FALSE(Exists(t + "PROG.EXE"));
@@ -433,7 +436,7 @@ TEST(Registration, ShortcutsForAllUsers) {
   EXPECT_TRUE(log.Has("step\tshortcuts, for all users")) << ::testing::PrintToString(log.lines);
   EXPECT_TRUE(log.Has("skipped\tshortcut\t(Sen)\\" + product + "\tSend To has no all-users form"));
 
-  UninstallFromTheRecord(in);
+  EXPECT_EQ(UninstallFromTheRecord(in), "");
   for (const std::string& link : {desktop, group + "\\Tool.lnk", startup}) EXPECT_FALSE(Exists(link)) << link;
   EXPECT_FALSE(Exists(group));
   for (int place : {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS, CSIDL_COMMON_STARTUP})
@@ -464,6 +467,239 @@ TEST(Registration, RegistryEntriesSplitByRootToken) {
   EXPECT_EQ(tol::ParseRegistryInteger("abc"), 0);
   EXPECT_EQ(tol::ParseRegistryInteger("99999999999"), 0);
   EXPECT_EQ(tol::ParseRegistryInteger(""), 0);
+}
+
+HKEY RootKeyOf(tol::RegistryRoot root) {
+  switch (root) {
+    case tol::RegistryRoot::ClassesRoot: return HKEY_CLASSES_ROOT;
+    case tol::RegistryRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
+    case tol::RegistryRoot::Users: return HKEY_USERS;
+    case tol::RegistryRoot::CurrentUser: break;
+  }
+  return HKEY_CURRENT_USER;
+}
+
+void PutString(HKEY root, const std::string& path, const std::string& name, const std::string& text, REGSAM view) {
+  win32::UniqueKey key;
+  ASSERT_EQ(RegCreateKeyExW(root, Wide(path).c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, key.Put(), nullptr),
+            ERROR_SUCCESS)
+      << path;
+  const std::wstring data = Wide(text);
+  RegSetValueExW(key.Get(), Wide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                 static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+}
+
+void DropValue(HKEY root, const std::string& path, const std::string& name, REGSAM view) {
+  win32::UniqueKey key;
+  if (RegOpenKeyExW(root, Wide(path).c_str(), 0, KEY_SET_VALUE | view, key.Put()) == ERROR_SUCCESS)
+    RegDeleteValueW(key.Get(), Wide(name).c_str());
+}
+
+std::string Hex8(DWORD n) {
+  char text[9];
+  snprintf(text, sizeof text, "%08X", static_cast<unsigned>(n));
+  return text;
+}
+
+struct View {
+  tol::RegistryView view;
+  REGSAM sam;
+};
+constexpr View kViews[] = {{tol::RegistryView::Bits32, KEY_WOW64_32KEY}, {tol::RegistryView::Bits64, KEY_WOW64_64KEY}};
+
+// Each key of the table, listed in [DeleteRegistry] after the install wrote a value in it,
+// in both views: at the product's own places the key goes whole; at a shared one only the
+// product's value goes, another product's canary in the key stays, and a <Registry> line
+// names the key that stays. In a key beside an own one a canary stays too.
+TEST(Registration, ListedKeysGoWholeOnlyAtTheProductsOwnPlaces) {
+  for (const View& v : kViews) {
+    SCOPED_TRACE(v.sam == KEY_WOW64_32KEY ? "32-bit view" : "64-bit view");
+    Install in;
+    in.globals.View = v.view;
+    const std::string tick = Hex8(GetTickCount() + v.sam);
+    const std::string product = "TolPos" + tick, canary = "TolCanary" + tick;
+    const std::string guid = "{" + tick + "-7E57-4E57-9E57-7E577E577E57}";
+    struct Placed {
+      std::string entry;
+      bool own;
+      tol::RegistryKeyEntry key;
+      std::string canaryKey;
+    };
+    std::vector<Placed> placed;
+    std::string values, listed;
+    int n = 0;
+    for (const auto& k : toltest::kListedKeys) {
+      ++n;
+      Placed p{toltest::ListedKeyEntry(k, product, guid), k.own, {}, {}};
+      p.key = tol::SplitRegistryKey(p.entry);
+      p.canaryKey = k.own ? p.key.path + "Beside" : p.key.path;  // a key beside an own one
+      PutString(RootKeyOf(p.key.root), p.canaryKey, canary, "another product's", v.sam);
+      values += "Key" + std::to_string(n) + "=" + p.entry + "\nName" + std::to_string(n) + "=" + product + "\nValue" +
+                std::to_string(n) + "=(Str)ours\n";
+      listed += "Key" + std::to_string(n) + "=" + p.entry + "\n";
+      placed.push_back(std::move(p));
+    }
+    in.Script("[Title]\nUnSetupKey=" + product + "\n[Registry]\n" + values + "[DeleteRegistry]\n" + listed);
+    in.Run({});
+    ASSERT_EQ(in.run->FailureLog(), "");
+    for (const Placed& p : placed)
+      ASSERT_EQ(RegString(RootKeyOf(p.key.root), p.key.path, product, v.sam), "ours") << p.entry;
+
+    Lines log;
+    const std::string failures = UninstallFromTheRecord(in, &log);
+    std::string expected;  // the keys go from the highest number down
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it)
+      if (!it->own) expected += "<Registry> " + it->entry + "\r\n";
+    EXPECT_EQ(failures, expected);
+    for (const Placed& p : placed) {
+      SCOPED_TRACE(p.entry);
+      const HKEY root = RootKeyOf(p.key.root);
+      EXPECT_EQ(RegString(root, p.canaryKey, canary, v.sam), "another product's");
+      EXPECT_EQ(RegString(root, p.key.path, product, v.sam), "<none>");
+      EXPECT_EQ(KeyExists(root, p.key.path, v.sam), !p.own);
+      if (!p.own)
+        EXPECT_TRUE(log.Has("deleted\tregistry value\t" + std::string(tol::RootToken(p.key.root)) + p.key.path + " " +
+                            product))
+            << ::testing::PrintToString(log.lines);
+    }
+    for (const Placed& p : placed) {
+      DropValue(RootKeyOf(p.key.root), p.canaryKey, canary, v.sam);
+      if (p.canaryKey.find(product) != std::string::npos) toltest::DeleteTree(RootKeyOf(p.key.root), p.canaryKey, v.sam);
+      const std::size_t mine = p.key.path.find(product);  // the product's keys within shared ones
+      if (mine != std::string::npos)
+        toltest::DeleteTree(RootKeyOf(p.key.root), p.key.path.substr(0, p.key.path.find('\\', mine)), v.sam);
+    }
+  }
+}
+
+// A shared key that the install created goes once it holds nothing more, with the keys
+// that the install made below it; one that another product wrote into meanwhile stays.
+TEST(Registration, ASharedKeyTheInstallMadeGoesOnceEmpty) {
+  for (bool written : {false, true}) {
+    SCOPED_TRACE(written ? "another product wrote into it" : "nobody else wrote into it");
+    Install in;
+    const std::string product = "TolMade" + Hex8(GetTickCount() + written);
+    const std::string key = "Control Panel\\" + product;
+    in.Script("[Title]\nUnSetupKey=" + product + "\n[Registry]\nKey1=(Cuser)\\" + key + "\\Deep\nName1=A\nValue1=a\n"
+              "[DeleteRegistry]\nKey1=(Cuser)\\" + key + "\n");
+    in.Run({});
+    ASSERT_EQ(in.run->FailureLog(), "");
+    if (written) PutString(HKEY_CURRENT_USER, key, "Other", "another product's", 0);
+    Lines log;
+    EXPECT_EQ(UninstallFromTheRecord(in, &log), written ? "<Registry> (Cuser)\\" + key + "\r\n" : "");
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key + "\\Deep"));
+    EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, key), written);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Control Panel"));
+    EXPECT_TRUE(log.Has("deleted\tregistry\t(Cuser)" + key + "\\Deep\tcreated by the install, now empty"))
+        << ::testing::PrintToString(log.lines);
+    toltest::DeleteTree(HKEY_CURRENT_USER, key);
+  }
+}
+
+// An install in one view, then one in the other into the same folder, then the uninstall:
+// the first install's keys, values and entry go in their own view, nothing stays.
+TEST(Registration, ReinstallAcrossViewsLeavesNothingBehind) {
+  for (const View& first : kViews) {
+    const View& second = first.sam == KEY_WOW64_32KEY ? kViews[1] : kViews[0];
+    SCOPED_TRACE(first.sam == KEY_WOW64_32KEY ? "32 then 64" : "64 then 32");
+    Install in;
+    const std::string product = "TolAcross" + Hex8(GetTickCount() + first.sam);
+    const std::string arp = tol::UninstallEntryKeyPath(product);
+    const std::string run = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+    PutString(HKEY_LOCAL_MACHINE, run, "TolCanary" + product, "another product's", first.sam);
+    PutString(HKEY_LOCAL_MACHINE, run, "TolCanary" + product, "another product's", second.sam);
+    in.Script("[Title]\nUnSetupKey=" + product + "\n[Registry]\nKey1=(Local)\\SOFTWARE\\" + product +
+              "\nName1=A\nValue1=a\nKey2=(Local)\\" + run + "\nName2=" + product + "\nValue2=start\n"
+              "[DeleteRegistry]\nKey1=(Local)\\SOFTWARE\\" + product + "\nKey2=(Local)\\" + run + "\n");
+    in.globals.View = first.view;
+    in.Run({});
+    in.globals.View = second.view;
+    in.globals.Tables.Clear();
+    in.Run({});
+    ASSERT_EQ(in.run->FailureLog(), "");
+    for (const View& v : kViews) {
+      ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\" + product, v.sam));
+      ASSERT_EQ(RegString(HKEY_LOCAL_MACHINE, run, product, v.sam), "start");
+    }
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp, first.sam)) << "one entry, in the second install's view";
+    EXPECT_EQ(UninstallFromTheRecord(in), "<Registry> (Local)\\" + run + "\r\n<Registry> (Local)\\" + run + "\r\n");
+    for (const View& v : kViews) {
+      EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\" + product, v.sam));
+      EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, run, product, v.sam), "<none>");
+      EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, run, "TolCanary" + product, v.sam), "another product's");
+      EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, arp, v.sam));
+      DropValue(HKEY_LOCAL_MACHINE, run, "TolCanary" + product, v.sam);
+    }
+    EXPECT_FALSE(Exists(in.target.File("")));
+  }
+}
+
+// A reinstall under another entry name: the earlier entry goes once the new one is
+// written, in either view, and the uninstall leaves no entry.
+TEST(Registration, ARenamedEntryReplacesTheEarlierOne) {
+  for (const View& first : kViews) {
+    SCOPED_TRACE(first.sam == KEY_WOW64_32KEY ? "first in the 32-bit view" : "first in the 64-bit view");
+    Install in;
+    const std::string tick = Hex8(GetTickCount() + first.sam);
+    const std::string before = tol::UninstallEntryKeyPath("TolOldName" + tick);
+    const std::string after = tol::UninstallEntryKeyPath("TolNewName" + tick);
+    in.Script("[Title]\nUnSetupKey=TolOldName" + tick + "\n");
+    in.globals.View = first.view;
+    in.Run({});
+    ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, before, first.sam));
+    in.Script("[Title]\nUnSetupKey=TolNewName" + tick + "\n");
+    in.globals.View = tol::RegistryView::Bits32;
+    in.globals.Tables.Clear();
+    Lines log;
+    in.globals.Log.Attach(&log);
+    in.Run({});
+    in.globals.Log.Attach(nullptr);
+    ASSERT_EQ(in.run->FailureLog(), "");
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, after, kView32));
+    for (const View& v : kViews) EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, before, v.sam));
+    EXPECT_TRUE(log.Has("deleted\tentry\t(Local)" + before +
+                        (first.sam == kView32 ? "\tthe earlier install's, under its earlier name"
+                                              : "\tthe earlier install's, in the other registry view")))
+        << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(UninstallFromTheRecord(in), "");
+    for (const View& v : kViews) EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, after, v.sam));
+  }
+}
+
+// Two products with the same entry name in two folders: the second registers under a name
+// of its own; each uninstall removes its own product and entry and leaves the other's.
+TEST(Registration, AnotherFoldersEntryIsNeverTakenOver) {
+  const std::string name = "TolSameName" + Hex8(GetTickCount());
+  const std::string first = tol::UninstallEntryKeyPath(name), second = tol::UninstallEntryKeyPath(name + " (2)");
+  Install a, b;
+  for (Install* in : {&a, &b}) {
+    in->Script("[Title]\nUnSetupKey=" + name + "\n[CopyFile]\nFile1=(App)\\A.TXT\n");
+    in->medium.Write("A.TXT", "a");
+  }
+  a.Run({});
+  Lines log;
+  b.globals.Log.Attach(&log);
+  b.Run({});
+  b.globals.Log.Attach(nullptr);
+  ASSERT_EQ(b.run->FailureLog(), "");
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, first, "InstallLocation", kView32), a.target.File(""));
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, second, "InstallLocation", kView32), b.target.File(""));
+  EXPECT_TRUE(log.Has("renamed\tentry\t(Local)" + second + "\t(Local)" + first +
+                      " is another product's entry, which stays"))
+      << ::testing::PrintToString(log.lines);
+  // A reinstall of the second finds its own entry again.
+  b.globals.Tables.Clear();
+  b.Run({});
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, tol::UninstallEntryKeyPath(name + " (3)"), kView32));
+
+  EXPECT_EQ(UninstallFromTheRecord(b), "");
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, second, kView32));
+  EXPECT_TRUE(Exists(a.target.File("A.TXT")));
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, first, "InstallLocation", kView32), a.target.File(""));
+  EXPECT_EQ(UninstallFromTheRecord(a), "");
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, first, kView32));
+  EXPECT_FALSE(Exists(a.target.File("A.TXT")));
+  EXPECT_FALSE(Exists(b.target.File("A.TXT")));
 }
 
 }  // namespace

@@ -50,6 +50,15 @@ void RemoveKey(HKEY root, const wchar_t* parent, const wchar_t* name) {
   }
 }
 
+// The keys and entries that the media's installs write.
+void ForgetTheInstalls() {
+  RemoveKey(HKEY_CURRENT_USER, L"Software", L"Myrte");
+  RemoveKey(HKEY_CURRENT_USER, L"Software", L"TolFixture");
+  RemoveKey(HKEY_LOCAL_MACHINE, L"SOFTWARE", L"Myrte");
+  for (const wchar_t* name : {L"Myrte", L"Fixture", L"Fixture (2)", L"Fixture (3)"})
+    RemoveKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", name);
+}
+
 TEST(InstallRun, TodaysMediaGiveTodaysRecordByteForByte) {
   struct Medium {
     const char* golden;
@@ -81,6 +90,7 @@ TEST(InstallRun, TodaysMediaGiveTodaysRecordByteForByte) {
   const char* out = std::getenv("TOL_RECORD_GOLDEN_OUT");  // writes what the runs give, to make the goldens
   for (const Medium& m : media) {
     SCOPED_TRACE(m.golden);
+    ForgetTheInstalls();  // each medium installs into a registry without the others' keys and entries
     ScratchFolder medium, target;
     medium.Write("SETUP.INI", m.script);
     for (const auto& [name, bytes] : m.files) medium.Write(name, bytes);
@@ -106,11 +116,7 @@ TEST(InstallRun, TodaysMediaGiveTodaysRecordByteForByte) {
     EXPECT_TRUE(record == ReadBytes(RepositoryFile(std::string("tests\\fixtures\\records\\") + m.golden)))
         << record;
   }
-  RemoveKey(HKEY_CURRENT_USER, L"Software", L"Myrte");
-  RemoveKey(HKEY_CURRENT_USER, L"Software", L"TolFixture");
-  RemoveKey(HKEY_LOCAL_MACHINE, L"SOFTWARE", L"Myrte");
-  for (const wchar_t* name : {L"Myrte", L"Fixture"})
-    RemoveKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", name);
+  ForgetTheInstalls();
 }
 
 

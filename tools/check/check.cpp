@@ -210,11 +210,19 @@ void Checker::CheckEntryKeyName() {
   Summary& s = result_.summary;
   const std::string name = s.uninstallKeyName;
   s.uninstallKeyName = tol::SafeEntryKeyName(name, target_);
-  if (tol::ValidEntryKeyName(name)) return;
+  constexpr const char* kNone = "\x01";
+  if (tol::ValidEntryKeyName(name)) {
+    // A title is easily another product's too: its entry is kept, and this install
+    // registers under a name of its own.
+    if (snapshot_.Value(kTitle, kUnSetupKey, kNone) == kNone) {
+      auto header = sectionLines_.find(Upper(kTitle));
+      Warn(header != sectionLines_.end() ? header->second : 0, "no-entry-key", {name});
+    }
+    return;
+  }
   std::string where = std::string("[") + kTitle + "]";
   int line = 0;
   // The first key of the chain that holds a value gave the name (a line without "=" gives none).
-  constexpr const char* kNone = "\x01";
   for (const char* key : {kUnSetupKey, kUnSetup, kSetup}) {
     if (snapshot_.Value(kTitle, key, kNone) == kNone) continue;
     line = LineOf(kTitle, key);
@@ -250,7 +258,7 @@ void Checker::SummariseUninstall() {
   u.recordFile = tol::RemoveEdgeSlash(target_, "B") + "\\" + kRecordFileName;
   u.entryKey = std::string("HKEY_LOCAL_MACHINE\\") + tol::UninstallEntryKeyPath(s.uninstallKeyName);
   u.uninstaller = tol::JoinPath(globals_.WindowsFolder, "APPUNSET.EXE");
-  tol::CompleteRecordLists(lists_, u.recordFile);
+  tol::CompleteRecordLists(lists_, u.recordFile, platform64_ ? tol::RegistryView::Bits64 : tol::RegistryView::Bits32);
   const std::string record =
       tol::RecordBytes(lists_, s.unSetupTitle, target_, tol::UninstallEntryKeyPath(s.uninstallKeyName),
                        platform64_ ? tol::RegistryView::Bits64 : tol::RegistryView::Bits32);
@@ -270,12 +278,14 @@ void Checker::SummariseUninstall() {
     for (auto& file : tree.files) file.fate = fateOf(file.destination);
   for (std::size_t k = 1; k <= removal.FolderCount(); ++k) u.folders.push_back(removal.FolderTable[k]);
   u.folders.push_back(target_);
+  // The product's own keys go whole; from a shared one only the values that the install
+  // writes there go. A value is removed below either.
   std::vector<tol::RegistryKeyEntry> deleted;
   for (std::size_t k = 1; k <= removal.RegistryCount(); ++k) {
     tol::RegistryKeyEntry key = tol::SplitDeleteRegistryKey(removal.RegistryKeyTable[k]);
-    if (key.path.empty() || tol::SharedRegistryKey(key.root, key.path)) continue;  // never deleted
+    if (key.path.empty()) continue;  // a root is never deleted
+    if (!tol::SharedRegistryKey(key.root, key.path)) u.registryKeys.push_back(KeyText(key));
     deleted.push_back(key);
-    u.registryKeys.push_back(KeyText(key));
   }
   for (std::size_t i = 0; i < s.registry.size(); ++i) {
     tol::RegistryKeyEntry key = tol::SplitRegistryKey(tables_.RegistryKeyTable[i + 1]);

@@ -66,7 +66,7 @@ struct Summary {
     std::string name;
     bool integer = false;
     std::string data;    // the string, or the number in decimal
-    bool removed = false;  // below a key that the uninstall deletes
+    bool removed = false;  // below a key that the uninstall deletes, or a shared one it lists
   };
   // A [CopyFolder] entry: a folder of the medium installed with its sub-folders.
   struct Tree {

@@ -63,10 +63,11 @@ const std::map<std::string_view, Texts>& Catalogue() {
         "{0}: the name of {1} ends in a dot or a blank; Windows would open it under another name without them, so "
         "setup does not install it and reports it as failed. Rename it"}},
       {"delete-shared",
-       {"{0}: {1} は Windows や他の製品と共有するキーです。アンインストールはこのキーを削除せずに飛ばし、"
-        "失敗の一覧に載せます",
-        "{0}: {1} is a key that Windows or other products share; the uninstall skips it, never deletes it, and "
-        "lists it as a failure"}},
+       {"{0}: {1} は Windows や他の製品と共有するキーです。アンインストールはこのキーを丸ごとは削除せず、"
+        "この製品のインストールが書いた値と、この製品が作って空になったキーだけを消します。キーが残ると失敗の一覧に載ります",
+        "{0}: {1} is a key that Windows or other products share; the uninstall never deletes it whole, only the "
+        "values that this product's installs wrote there and the keys that it created and that are then empty. "
+        "A key that stays is listed as a failure"}},
       {"bad-platform",
        {"[Product] Platform: 「{0}」は x86 でも x64 でもありません。setup は x86（32 ビットのビュー）としてインストールします",
         "[Product] Platform: \"{0}\" is neither x86 nor x64; setup installs as for x86 (the 32-bit view)"}},
@@ -143,6 +144,11 @@ const std::map<std::string_view, Texts>& Catalogue() {
       {"duplicate-destination",
        {"{0}: コピー先 {1} が {2}（{3} 行）と同じです。後のコピーが前のものを上書きします",
         "{0}: the destination {1} is the same as that of {2} (line {3}); the later copy overwrites the earlier one"}},
+      {"no-entry-key",
+       {"[Title] UnSetupKey がありません。「アプリケーションの追加と削除」のキー名はタイトル「{0}」になります。"
+        "同じ名前で別のフォルダーに入った製品があると、その登録は残し、このインストールは「{0} (2)」などの名前で登録します",
+        "[Title] names no UnSetupKey: the Add/Remove Programs key is named after the title \"{0}\". Where another "
+        "product in another folder has that entry, it stays, and this install registers as \"{0} (2)\" or the like"}},
       {"delete-root",
        {"{0}: {1} はルートキーだけです。アンインストールはルートキーを削除しないので、この項目は何もしません",
         "{0}: {1} is a root key alone; the uninstall never deletes a root key, so this entry does nothing"}},
