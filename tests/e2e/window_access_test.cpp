@@ -252,12 +252,14 @@ TEST(WindowAccess, TabAndSpaceReachTheOptionsAndEnterInTheFolderBoxStarts) {
   RunningSetup s = StartSetup(medium.SetupExe(), "ミルテ", "セットアップ終了(&E)");
   ASSERT_NE(s.main, nullptr);
 
-  // Tab until the control has the focus; false when a round of the window never reaches it.
+  // Tab until the control has the focus, one key at a time: each Tab is waited for until the
+  // focus has moved, so that no key still queued moves it on afterwards.
   auto tabTo = [&](HWND control) {
-    for (int i = 0; i < 16; ++i) {
-      if (Focus(s.main) == control) return true;
+    for (int i = 0; i < 20; ++i) {
+      const HWND before = Focus(s.main);
+      if (before == control) return true;
       if (!PressKey(s.main, VK_TAB)) return false;
-      e2e::WaitUntil([&] { return Focus(s.main) != nullptr; }, kWait);
+      e2e::WaitUntil([&] { return Focus(s.main) != before; }, kWait);
     }
     return Focus(s.main) == control;
   };
@@ -277,7 +279,10 @@ TEST(WindowAccess, TabAndSpaceReachTheOptionsAndEnterInTheFolderBoxStarts) {
   toltest::ScratchFolder target;
   SendMessageW(folder->hwnd, EM_SETSEL, 0, -1);  // the typed folder replaces the offered one
   ASSERT_TRUE(e2e::TypeText(folder->hwnd, target.File("NEW\\")));
-  ASSERT_TRUE(PressKey(s.main, VK_RETURN));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::WindowText(folder->hwnd) == target.File("NEW\\"); }, kWait))
+      << e2e::WindowText(folder->hwnd);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return Focus(s.main) == folder->hwnd; }, kWait));
+  ASSERT_TRUE(e2e::PressKey(folder->hwnd, VK_RETURN));
   AnswerNext(s.process, "フォルダ作成", IDNO);
   AnswerNext(s.process, "セットアップ中止", IDOK);
   ExpectEnds(s.process);

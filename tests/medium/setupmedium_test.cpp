@@ -68,7 +68,7 @@ TEST(SetupMedium, FolderTreesGoOnTheMediumWithTheirStructure) {
 // is written passes its own check (a tree with only an empty folder in it too).
 TEST(SetupMedium, EmptyTreeFoldersGoOnTheMedium) {
   ScratchFolder product, output;
-  product.Write("SETUP.INI", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\Data\nFolder2=(App)\\Only\n"));
+  product.Write("SETUP.INI", ShiftJisLines("[Title]\nUnSetupKey=Data\n[CopyFolder]\nFolder1=(App)\\Data\nFolder2=(App)\\Only\n"));
   for (const char* folder : {"Data/empty", "Data/deep/er", "Only/none"})
     fs::create_directories(PathFromUtf8(product.File(folder)));
   product.Write("Data/deep/x.txt", "x");
