@@ -29,6 +29,12 @@ bool FileSize(const std::string& path, std::int64_t& size) {
   return true;
 }
 
+// Why a folder is not reached directly: the guard's own words, else the system's text.
+std::string Unreached(Reach reach, unsigned long error) {
+  const char* text = ReachText(reach);
+  return *text ? std::string(text) : SystemErrorText(error);
+}
+
 bool DirectoryExists(const std::string& path) {
   DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -233,8 +239,7 @@ bool InstallRun::TargetReachedDirectly() {
   unsigned long error = 0;
   const Reach reach = PathGuard::System().CheckFolder(choices_.targetFolder, &error);
   if (reach == Reach::Direct) return true;
-  const std::string why = reach == Reach::Refused || reach == Reach::Missing ? SystemErrorText(error) : ReachText(reach);
-  g_.Log.Failed("folder", choices_.targetFolder, why);
+  g_.Log.Failed("folder", choices_.targetFolder, Unreached(reach, error));
   if (!g_.Unattended) view_.Ask(choices_.targetFolder + kFolderNotMade, kFatalCaption, MB_OK | MB_ICONSTOP);
   outcome_ = RunOutcome::FolderNotMade;
   return false;
@@ -254,7 +259,7 @@ void InstallRun::MakeFolder(const std::string& path) {
   unsigned long checkError = 0;
   const Reach reach = PathGuard::System().CheckFolder(path, &checkError);
   if (reach != Reach::Direct) {
-    failures_.Fail(kTagFolder, "folder", path, reach == Reach::Refused ? SystemErrorText(checkError) : ReachText(reach));
+    failures_.Fail(kTagFolder, "folder", path, Unreached(reach, checkError));
     return;
   }
   AddIfAbsent(lists_.DeleteFolderList, path);

@@ -97,7 +97,6 @@ bool FileExists(std::string_view path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool DeleteFileAt(std::string_view path) { return DeleteFileW(Wide(path).c_str()) != FALSE; }
 
 std::string SystemErrorText(unsigned long code) {
   if (code == 0) return "the cause is not known";

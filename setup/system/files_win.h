@@ -56,7 +56,6 @@ bool RunsAsSystemAccount();
 
 // True when the path names an existing file (not a folder).
 bool FileExists(std::string_view path);
-bool DeleteFileAt(std::string_view path);
 
 // The system's own text for an error code (GetLastError, a registry status or an
 // HRESULT), in the system's language, with the code: "Access denied. (5)".

@@ -35,6 +35,12 @@ std::size_t KeyDepth(const std::string& path) { return static_cast<std::size_t>(
 
 bool Gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
+// Why a removal did not succeed: the guard's own words, else the system's text for its code.
+std::string Why(Removal removal, unsigned long error) {
+  const char* text = RemovalText(removal);
+  return *text ? std::string(text) : SystemErrorText(error);
+}
+
 // The record itself is deleted after everything that it lists.
 bool RecordEntry(std::string_view path) { return Upper(FileNamePart(path)) == script::kRecordFileName; }
 
@@ -155,12 +161,8 @@ void UninstallRun::DeleteOneFile(const std::string& path) {
       restart_ = true;
       g_.Log.Item("scheduled", "file", path, "in use; removed at the next restart");
       return;
-    case Removal::ReadOnly:
-    case Removal::Failed:
-      failures_.Fail(kTagFile, "file", path, SystemErrorText(error));
-      return;
     default:
-      failures_.Fail(kTagFile, "file", path, RemovalText(removal));
+      failures_.Fail(kTagFile, "file", path, Why(removal, error));
       return;
   }
 }
@@ -176,8 +178,7 @@ void UninstallRun::DeleteShortcuts() {
     } else if (removal == Removal::Gone) {
       g_.Log.Item("deleted", "shortcut", link, kAlreadyGone);
     } else {
-      const bool coded = removal == Removal::Failed || removal == Removal::ReadOnly;
-      failures_.Fail(kTagShortCut, "shortcut", link, coded ? SystemErrorText(error) : RemovalText(removal));
+      failures_.Fail(kTagShortCut, "shortcut", link, Why(removal, error));
     }
     // The folders that held the link go once empty, up to the place itself, which stays.
     for (std::string folder = FolderPart(link); RemovableLinkFolder(folder); folder = FolderPart(folder)) {
@@ -210,13 +211,9 @@ void UninstallRun::RemoveFolder(const char* tag, const std::string& folder) {
         g_.Log.Item("kept", "folder", folder, "it still holds files");
         return;
       }
-      failures_.Fail(tag, "folder", folder, SystemErrorText(error));
-      return;
-    case Removal::Failed:
-      failures_.Fail(tag, "folder", folder, SystemErrorText(error));
-      return;
+      [[fallthrough]];
     default:
-      failures_.Fail(tag, "folder", folder, RemovalText(removal));
+      failures_.Fail(tag, "folder", folder, Why(removal, error));
       return;
   }
 }
