@@ -209,11 +209,13 @@ void InstallRun::WriteRecord() {
   const std::string fingerprint = Sha256Hex(bytes);
   const std::string uninstaller = JoinPath(g_.WindowsFolder, "APPUNSET.EXE");
   const std::string uninstallCommand = uninstaller + " \"" + recordFile_ + "\"";
+  // The quiet command is read by programs that split it at blanks outside quotes.
+  const std::string quietCommand = "\"" + uninstaller + "\" \"" + recordFile_ + "\" /S";
   const RegistryRoot hklm = RegistryRoot::LocalMachine;
   const RegistryView view = g_.View;
   bool registered = !fingerprint.empty() && WriteRegistryString(view, hklm, keyPath, "DisplayName", keyName) &&
                     WriteRegistryString(view, hklm, keyPath, "UninstallString", uninstallCommand) &&
-                    WriteRegistryString(view, hklm, keyPath, "QuietUninstallString", uninstallCommand + " /S") &&
+                    WriteRegistryString(view, hklm, keyPath, "QuietUninstallString", quietCommand) &&
                     WriteRegistryString(view, hklm, keyPath, "InstallLocation", choices_.targetFolder) &&
                     WriteProductDetails(keyPath) && WriteRegistryInteger(view, hklm, keyPath, "NoModify", 1) &&
                     WriteRegistryInteger(view, hklm, keyPath, "NoRepair", 1) &&

@@ -63,8 +63,12 @@ Switches ParseSwitches(const std::vector<std::string>& arguments) {
     std::string value;
     if (a.size() == 2 && a[0] == '/' && AsciiUpper(a[1]) == 'S') {
       s.unattended = true;
+    } else if (SwitchWithValue(a, "/PASSIVE", &value) && value.empty()) {
+      s.passive = true;
     } else if (SwitchWithValue(a, "/ALLUSERS", &value) && value.empty()) {
       s.allUsers = true;
+    } else if (SwitchWithValue(a, "/NORESTART", &value) && value.empty()) {
+      s.noRestart = true;
     } else if (SwitchWithValue(a, "/D=", &value)) {
       if (value.empty()) {
         fail("/D= にフォルダが指定されていません．");

@@ -28,7 +28,7 @@ struct MainGlobals {
   std::string PathHead;            // the halves of the entry last resolved
   std::string PathRest;
   RunTables Tables;
-  bool Unattended = false;         // /S: no window, no question, no pause
+  bool Unattended = false;         // /S or /PASSIVE: no question, no pause
   RegistryView View = RegistryView::Bits32;  // of the registry work and of SystemFolder
   bool AllUsers = false;           // /ALLUSERS or the system account: links for all users
   RunLog Log;                      // /LOG=<file>

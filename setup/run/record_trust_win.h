@@ -3,8 +3,11 @@
 // can change, while the record lies in a folder that others may write.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "setup/script/registry_values.h"
 
 namespace tol {
 
@@ -16,5 +19,14 @@ inline constexpr const char* kRecordFingerprintValue = "RecordSha256";
 // that the record names) holds the fingerprint of exactly these bytes, and the record
 // lies in the setup folder that it names.
 std::string RecordDistrust(std::string_view bytes, std::string_view recordPath);
+
+// Where the product of an entry is installed, for an upgrade in place: the entry's key
+// below the Uninstall key, looked for in the view given first and then in the other.
+struct InstalledProduct {
+  std::optional<std::string> folder;  // the trusted record's setup folder, with a final "\"
+  std::string entry;                  // the entry that named it, "(Local)..." with the view
+  std::string passedOver;             // entries found but not followed, and why; "" when none
+};
+InstalledProduct FindInstalledProduct(std::string_view entryKeyName, RegistryView first);
 
 }  // namespace tol

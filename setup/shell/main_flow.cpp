@@ -15,6 +15,7 @@
 #include "setup/shell/main_form.h"
 #include "setup/shell/start_win.h"
 #include "setup/shell/texts.h"
+#include "setup/shell/unattended_win.h"
 #include "setup/shell/window_run_view.h"
 #include "setup/system/files_win.h"
 #include "setup/uninstall/uninstall_run_win.h"
@@ -50,6 +51,10 @@ void TfrmMain::FormActivate() {
 void TfrmMain::StartUp() {
   // From here on only btnEnd and FinishAndClose close the window.
   EnableMenuItem(GetSystemMenu(Handle(), FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
+  if (progressOnly_) {
+    StartProgressOnly();
+    return;
+  }
 
   const std::string argument = tol::FirstArgument(tol::ProcessCommandLine());
   recordCopyFailed_ = !tol::PrepareScript(globals, argument);
@@ -90,6 +95,31 @@ void TfrmMain::StartUp() {
     txtReadme.SetText(std::string(texts::kReadmeUnreadable) + "\r\n" + readmePath);
   }
   btnContinue.SetFocus();
+}
+
+void TfrmMain::RunProgressOnly(const std::string& argument, const tol::Switches& switches) {
+  progressOnly_.emplace(argument, switches);
+}
+
+// The window in its running state from the start: the titles, the folder and the start
+// button of the mode shown, nothing enabled, and the run's status and progress.
+void TfrmMain::StartProgressOnly() {
+  lblMessage.SetText(texts::kInitialising);
+  forms::Application::Get().ProcessMessages();
+  ProgressOnlyRunView view(*this);
+  const auto starting = [this](const tol::MainGlobals& g, const std::string& targetFolder) {
+    const bool uninstall = tol::UninstallScript(g);
+    const std::string& title = uninstall ? g.UnSetupTitle : g.SetupTitle;
+    frmBack_.lblBackTitle.SetText(title);
+    SetCaption(title);
+    txtFolder.SetText(targetFolder);
+    btnSetup.SetVisible(!uninstall);
+    btnUnSetup.SetVisible(uninstall);
+    btnEnd.SetText(uninstall ? texts::kEndUninstallCaption : texts::kEndSetupCaption);
+    forms::Application::Get().ProcessMessages();
+  };
+  progressOnlyExitCode_ = tol::RunUnattended(globals, progressOnly_->first, progressOnly_->second, &view, starting);
+  FinishAndClose();
 }
 
 void TfrmMain::btnContinueClick() {

@@ -2,8 +2,13 @@
 // background window.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "forms/controls.h"
 #include "forms/form.h"
+#include "setup/run/command_line.h"
 #include "setup/run/globals.h"
 #include "setup/shell/folder_dialog.h"
 
@@ -53,6 +58,10 @@ class TfrmMain : public forms::Form {
   bool UninstallMode() const;
   // The target folder first offered, in place of the script's (/D=<folder>).
   void SetStartFolder(const std::string& folder);
+  // /PASSIVE: the window runs the install or uninstall at once, as /S would, shows only
+  // its progress and closes itself at the end; the run's exit code is kept.
+  void RunProgressOnly(const std::string& argument, const tol::Switches& switches);
+  int ProgressOnlyExitCode() const { return progressOnlyExitCode_; }
 
  protected:
   void FormActivate() override;
@@ -68,9 +77,12 @@ class TfrmMain : public forms::Form {
   void btnSetupClick();
   void btnUnSetupClick();
   bool ScriptPresent() const;
+  void StartProgressOnly();
 
   TfrmBack& frmBack_;
   bool started_ = false;
   bool recordCopyFailed_ = false;
   std::string startFolder_;
+  std::optional<std::pair<std::string, tol::Switches>> progressOnly_;  // the argument and switches of /PASSIVE
+  int progressOnlyExitCode_ = 0;
 };

@@ -14,10 +14,10 @@
 
 namespace {
 
-// A command line that cannot be used: a log line and exit code 1 when unattended, else a
-// message box.
+// A command line that cannot be used: a log line and exit code 1 when no question may be
+// asked, else a message box.
 int RefuseCommandLine(const tol::Switches& switches, tol::LogFile& logFile) {
-  if (switches.unattended) {
+  if (switches.NoQuestions()) {
     tol::RunLog log;
     if (logFile.IsOpen()) log.Attach(&logFile);
     log.Message(switches.error);
@@ -38,30 +38,24 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::vector<std::string> arguments = tol::CommandArguments(tol::ProcessCommandLine());
   const std::string argument = arguments.empty() ? std::string() : arguments.front();
   tol::Switches switches = tol::ParseSwitches(arguments);
+
+  // A second copy ends at once and touches nothing, not even the log file, which may be
+  // the running copy's: silently with the window, with its own exit code otherwise.
+  const std::optional<tol::InstanceGuard> guard = tol::ClaimSingleInstance(texts::kInstanceMutex);
+  if (!guard) return switches.NoQuestions() ? tol::kExitAlreadyRunning : 0;
+
   tol::LogFile logFile;
   if (switches.logFile && !logFile.Open(*switches.logFile) && switches.error.empty())
     switches.error = "ログファイルを作成できません：" + *switches.logFile + "\r\n" +
                      tol::SystemErrorText(logFile.OpenError());
   if (!switches.error.empty()) return RefuseCommandLine(switches, logFile);
 
-  // A second copy ends at once and leaves the running one alone: silently with the
-  // window, with its own exit code when unattended.
-  const std::optional<win32::UniqueHandle> guard = tol::ClaimSingleInstance(texts::kInstanceMutex);
-  if (!guard) {
-    if (!switches.unattended) return 0;
-    tol::RunLog log;
-    if (logFile.IsOpen()) log.Attach(&logFile);
-    log.Summary("start", tol::OutcomeText(tol::kExitAlreadyRunning), tol::kExitAlreadyRunning);
-    return tol::kExitAlreadyRunning;
-  }
-
   const win32::UniqueComInit com = tol::EnterComApartment();
   if (switches.unattended) {
     tol::MainGlobals globals;
     if (logFile.IsOpen()) globals.Log.Attach(&logFile);
     int code = tol::RunUnattended(globals, argument, switches);
-    globals.Log.Summary(tol::UninstallScript(globals) ? "uninstall" : "install",
-                        tol::OutcomeText(code), code);
+    globals.Log.Summary(tol::UninstallScript(globals) ? "uninstall" : "install", tol::OutcomeText(code), code);
     return code;
   }
 
@@ -74,8 +68,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (logFile.IsOpen()) frmMain.globals.Log.Attach(&logFile);
   if (switches.folder) frmMain.SetStartFolder(*switches.folder);
   frmMain.globals.AllUsers = tol::AllUsersLinks(switches);
+  if (switches.ProgressOnly()) frmMain.RunProgressOnly(argument, switches);
   frmBack.SetMainForm(&frmMain);
   app.Run();
+  if (switches.ProgressOnly()) {
+    const int code = frmMain.ProgressOnlyExitCode();
+    frmMain.globals.Log.Summary(frmMain.UninstallMode() ? "uninstall" : "install", tol::OutcomeText(code), code);
+    return code;
+  }
   frmMain.globals.Log.Summary(frmMain.UninstallMode() ? "uninstall" : "install", "window closed", 0);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "setup/install/install_run_win.h"
 #include "setup/run/record_trust_win.h"
+#include "setup/run/trust.h"
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
 #include "setup/shell/start_win.h"
@@ -23,8 +24,7 @@ class SilentRunView : public RunView {
   explicit SilentRunView(RunLog& log) : log_(log) {}
   void SetStatus(const std::string&) override {}
   int Ask(const std::string& text, const std::string& caption, unsigned flags) override {
-    log_.Message(caption + ": " + text);
-    return (flags & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+    return QuietAnswer(log_, text, caption, flags);
   }
   void ShowErrorLog(const std::string&, const std::string&) override {}
   void ShowProgressFrame(bool) override {}
@@ -50,7 +50,35 @@ int ExitCodeOf(RunOutcome outcome, int failures, int scheduled) {
   return kExitNotStarted;
 }
 
+// The target folder of an unattended install: /D=, else the installed product's (an
+// upgrade in place, where a trusted record of the script's entry names it), else the
+// script's. The log tells which and why.
+std::string UnattendedTargetFolder(MainGlobals& g, const Switches& switches) {
+  if (switches.folder) {
+    g.Log.Message("target folder " + *switches.folder + ": given by /D=");
+    return *switches.folder;
+  }
+  const std::string scriptFolder = DefaultTargetFolder(
+      g, ReadProfile(script::kDefaultFolder, script::kFolder, script::kDefaultTargetFolder, g.ScriptFile));
+  const std::string keyName =
+      SafeEntryKeyName(ReadProfile(script::kTitle, script::kUnSetupKey, g.UnSetupTitle, g.ScriptFile), scriptFolder);
+  const InstalledProduct installed = FindInstalledProduct(keyName, g.View);
+  if (!installed.passedOver.empty()) g.Log.Message("installed product not followed: " + installed.passedOver);
+  if (installed.folder) {
+    g.Log.Message("target folder " + *installed.folder + ": the installed product's, named by " + installed.entry +
+                  " and its trusted record (an upgrade in place)");
+    return *installed.folder;
+  }
+  g.Log.Message("target folder " + scriptFolder + ": the script's default folder");
+  return scriptFolder;
+}
+
 }  // namespace
+
+int QuietAnswer(RunLog& log, const std::string& text, const std::string& caption, unsigned flags) {
+  log.Message(caption + ": " + text);
+  return (flags & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+}
 
 const char* OutcomeText(int exitCode) {
   switch (exitCode) {
@@ -70,12 +98,14 @@ const char* OutcomeText(int exitCode) {
   return "ended";
 }
 
-int RunUnattended(MainGlobals& g, const std::string& argument, const Switches& switches) {
+int RunUnattended(MainGlobals& g, const std::string& argument, const Switches& switches, RunView* shown,
+                  const RunStarting& starting) {
   g.Unattended = true;
   g.AllUsers = AllUsersLinks(switches);
   const bool copied = PrepareScript(g, argument);
   const bool uninstall = UninstallScript(g);
-  g.Log.Step(std::string(uninstall ? "uninstall" : "install") + " unattended, script " + g.ScriptFile);
+  g.Log.Step(std::string(uninstall ? "uninstall" : "install") + (shown ? " with progress only" : " unattended") +
+             ", script " + g.ScriptFile);
   if (!copied || (!uninstall && !FileExists(g.ScriptFile))) {
     g.Log.Failed("script", uninstall ? argument : g.ScriptFile, texts::kScriptMissing);
     return kExitNotStarted;
@@ -97,19 +127,21 @@ int RunUnattended(MainGlobals& g, const std::string& argument, const Switches& s
   g.UnSetupTitle = ScriptValue(g, script::kTitle, script::kUnSetup, g.SetupTitle);
   g.Tables.Clear();
 
-  SilentRunView view(g.Log);
+  SilentRunView silent(g.Log);
+  RunView& view = shown ? *shown : silent;
   try {
     if (uninstall) {
+      if (starting) starting(g, "");
       UninstallRun run(g, view);
       run.Run();
       if (run.Outcome() != RunOutcome::Finished) DropRecordCopy(g);
       return ExitCodeOf(run.Outcome(), run.FailureCount(), g.Log.Scheduled());
     }
     InstallChoices choices;
-    choices.targetFolder = switches.folder.value_or(DefaultTargetFolder(
-        g, ReadProfile(script::kDefaultFolder, script::kFolder, script::kDefaultTargetFolder, g.ScriptFile)));
+    choices.targetFolder = UnattendedTargetFolder(g, switches);
     choices.overwriteAll = true;
     choices.desktop = choices.startMenu = choices.startup = choices.sendTo = true;
+    if (starting) starting(g, choices.targetFolder);
     InstallRun run(g, view, choices);
     run.Run();
     return ExitCodeOf(run.Outcome(), run.FailureCount(), g.Log.Scheduled());

@@ -4,6 +4,7 @@
 
 #include "forms/application.h"
 #include "setup/shell/main_form.h"
+#include "setup/shell/unattended_win.h"
 
 void WindowRunView::SetStatus(const std::string& text) {
   form_.lblMessage.SetText(text);
@@ -34,3 +35,13 @@ void WindowRunView::Pause(int milliseconds) { Sleep(static_cast<DWORD>(milliseco
 void* WindowRunView::OwnerWindow() { return form_.Handle(); }
 
 void WindowRunView::FinishAndClose() { form_.FinishAndClose(); }
+
+int ProgressOnlyRunView::Ask(const std::string& text, const std::string& caption, unsigned flags) {
+  return tol::QuietAnswer(form_.globals.Log, text, caption, flags);
+}
+
+void ProgressOnlyRunView::Pause(int) { forms::Application::Get().ProcessMessages(); }
+
+void ProgressOnlyRunView::ShowProgressFrame(bool visible) {
+  if (visible) WindowRunView::ShowProgressFrame(true);
+}

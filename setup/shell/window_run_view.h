@@ -17,6 +17,19 @@ class WindowRunView : public tol::RunView {
   void* OwnerWindow() override;
   void FinishAndClose() override;
 
- private:
+ protected:
   TfrmMain& form_;
+};
+
+// The window of /PASSIVE: the status line and the progress only. No box is shown (the
+// unattended answer is taken and logged), no pause paces the run, the progress stays
+// shown once the copying has begun, and the window closes when the caller is done.
+class ProgressOnlyRunView : public WindowRunView {
+ public:
+  using WindowRunView::WindowRunView;
+  void ShowProgressFrame(bool visible) override;
+  int Ask(const std::string& text, const std::string& caption, unsigned flags) override;
+  void ShowErrorLog(const std::string&, const std::string&) override {}
+  void Pause(int) override;
+  void FinishAndClose() override {}
 };

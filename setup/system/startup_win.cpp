@@ -1,5 +1,8 @@
 #include "setup/system/startup_win.h"
 
+#include <string>
+#include <utility>
+
 namespace tol {
 
 void RestrictLibrarySearch() {
@@ -13,9 +16,17 @@ void RestrictLibrarySearch() {
   SetDllDirectoryW(L"");
 }
 
-std::optional<win32::UniqueHandle> ClaimSingleInstance(const wchar_t* name) {
-  if (win32::UniqueHandle(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, name)).Valid()) return std::nullopt;
-  return win32::UniqueHandle(CreateMutexW(nullptr, FALSE, name));
+std::optional<InstanceGuard> ClaimSingleInstance(const wchar_t* name) {
+  InstanceGuard guard;
+  const std::wstring global = std::wstring(L"Global\\") + name;
+  for (auto [mutexName, held] : {std::pair{name, &guard.session}, std::pair{global.c_str(), &guard.global}}) {
+    SetLastError(ERROR_SUCCESS);
+    *held = win32::UniqueHandle(CreateMutexW(nullptr, FALSE, mutexName));
+    const DWORD error = GetLastError();
+    // Made by another copy: open, or, made under another account, closed to this one.
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) return std::nullopt;
+  }
+  return guard;
 }
 
 win32::UniqueComInit EnterComApartment() {

@@ -14,10 +14,16 @@ namespace tol {
 // library lying next to the program (in a Downloads folder, say) is ever loaded.
 void RestrictLibrarySearch();
 
-// The named mutex that keeps a second copy of the program from running, held for as long
-// as the result lives; nullopt when another copy holds the name. A mutex that cannot be
-// made leaves the program to run without the guard.
-std::optional<win32::UniqueHandle> ClaimSingleInstance(const wchar_t* name);
+// The named mutexes that keep a second copy of the program from running, held for as long
+// as the result lives: the name in this session, and the same name in the global space,
+// which a copy in another session (the system account's, a deployment tool's) sees too.
+// nullopt when another copy holds either. A mutex that cannot be made for another reason
+// leaves the program to run without that guard.
+struct InstanceGuard {
+  win32::UniqueHandle session;
+  win32::UniqueHandle global;
+};
+std::optional<InstanceGuard> ClaimSingleInstance(const wchar_t* name);
 
 // COM on the user-interface thread for the life of the result.
 win32::UniqueComInit EnterComApartment();

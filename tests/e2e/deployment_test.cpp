@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "common/testfiles.h"
@@ -176,6 +177,70 @@ TEST(Deployment, ProgramsCarryTheBuildsVersion) {
       EXPECT_NE(text, "<none>") << name;
       EXPECT_FALSE(text.empty()) << name;
     }
+  }
+}
+
+// An upgrade started without /D= (by a package manager or a fleet tool) goes where the
+// product is installed, as a trusted record of the script's entry names it, in either
+// registry view; /D= wins over it, and a record that is not trusted is not followed.
+TEST(Deployment, UpgradeInPlace) {
+  enum class Expect { Installed, Given, Default };
+  const struct {
+    const char* what;
+    const char* firstPlatform;
+    const char* secondPlatform;
+    bool giveFolder;
+    bool changeRecord;
+    Expect where;
+    const char* why;  // the end of the log's line on the target folder
+  } cases[] = {
+      {"32-bit entry", "", "", false, false, Expect::Installed, "and its trusted record (an upgrade in place)"},
+      {"64-bit entry", "Platform=x64\n", "Platform=x64\n", false, false, Expect::Installed,
+       "and its trusted record (an upgrade in place)"},
+      {"entry in the other view", "Platform=x64\n", "", false, false, Expect::Installed,
+       "and its trusted record (an upgrade in place)"},
+      {"/D= over it", "", "", true, false, Expect::Given, ": given by /D="},
+      {"changed record", "", "", false, true, Expect::Default, ": the script's default folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Product p("Upgrade");
+    const std::string defaultFolder = "C:\\" + p.name + "Default\\";
+    const std::string givenFolder = "C:\\" + p.name + "Given\\";
+    auto script = [&](const char* platform, const char* content) {
+      p.Script(std::string("[Product]\n") + platform + "Version=1.0\n[DefaultFolder]\nFolder=" + defaultFolder +
+               "\n[CopyFile]\nFile1=(App)\\A.TXT\n");
+      toltest::ScratchFolder::WriteAt(p.medium.Path("A.TXT"), content);
+    };
+    script(c.firstPlatform, "first");
+    ASSERT_EQ(p.Install().code, 0u);
+    ASSERT_EQ(toltest::ReadBytes(p.target + "A.TXT"), "first");
+    if (c.changeRecord) toltest::ScratchFolder::WriteAt(p.Record(), toltest::ReadBytes(p.Record()) + "\r\n");
+
+    script(c.secondPlatform, "second");
+    std::vector<std::string> args = {"/S"};
+    if (c.giveFolder) args.push_back("/D=" + givenFolder);
+    const runs::Ended upgraded = p.RunLine(runs::CommandLine(p.medium.SetupExe(), args));
+    EXPECT_EQ(upgraded.code, 0u) << ::testing::PrintToString(upgraded.log);
+    const std::string expected =
+        c.where == Expect::Installed ? p.target : c.where == Expect::Given ? givenFolder : defaultFolder;
+    EXPECT_EQ(toltest::ReadBytes(expected + "A.TXT"), "second");
+    EXPECT_TRUE(upgraded.Logged("message\ttarget folder " + expected, c.why)) << ::testing::PrintToString(upgraded.log);
+    if (c.where == Expect::Installed) {
+      // One entry, in the view of this install, naming the same folder.
+      const REGSAM own = *c.secondPlatform ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+      const REGSAM other = *c.secondPlatform ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+      EXPECT_EQ(p.EntryValue("InstallLocation"), p.target);
+      EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, p.Entry(), "InstallLocation", own), p.target);
+      EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, p.Entry(), other));
+    } else {
+      EXPECT_EQ(toltest::ReadBytes(p.target + "A.TXT"), "first") << "the installed copy stays as it was";
+    }
+    if (c.changeRecord)
+      EXPECT_TRUE(upgraded.Logged("message\tinstalled product not followed: ", "is not trusted"));
+    std::error_code ec;
+    for (const std::string& folder : {defaultFolder, givenFolder}) std::filesystem::remove_all(Wide(folder), ec);
+    for (REGSAM view : runs::kViews) toltest::DeleteTree(HKEY_LOCAL_MACHINE, p.Entry() + " (2)", view);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "e2e/scenario.h"
 #include "win/system_probe.h"
 #include "win/wide.h"
+#include "win32/edge.h"
 
 namespace {
 
@@ -131,6 +132,58 @@ TEST(SampleTour, InstallAndUninstallThroughTheWindows) {
   for (const char* gone : {"startnote.exe", "MANUAL.TXT", "README.TXT", "DATA\\SAMPLE.TXT", "UNSETUP.INI"})
     EXPECT_FALSE(Exists(target + gone)) << gone;
   EXPECT_FALSE(Exists(Special(CSIDL_PROGRAMS) + "\\ミルテ"));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Myrte"));
+  std::filesystem::remove_all(Wide(target));
+}
+
+// Follows a run with progress only to its end: its window shows the progress, no box ever
+// comes, and it closes by itself. For the screenshot the window's thread is held for a
+// moment once the progress shows, as the run goes on too fast to be seen otherwise.
+// Returns the exit code (99 when it did not end).
+DWORD FollowProgressOnly(e2e::Process& p, const std::string& title, const std::string& shot) {
+  HWND main = WindowTitled(p.Id(), title);
+  EXPECT_NE(main, nullptr) << title;
+  bool shown = false, boxSeen = false;
+  DWORD code = 99;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < static_cast<DWORD>(kWait) && !p.WaitExit(0, &code)) {
+    for (HWND w : e2e::TopWindows(p.Id(), true)) boxSeen = boxSeen || e2e::ClassName(w) == "#32770";
+    auto frame = main && !shown ? e2e::FindChild(main, "Button", "コピー進行状況") : std::nullopt;
+    if (frame && frame->visible) {
+      shown = true;
+      const win32::UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(main, nullptr)));
+      if (thread.Valid() && SuspendThread(thread.Get()) != static_cast<DWORD>(-1)) {
+        if (!shot.empty()) scenario::SaveScreenshot(nullptr, shot);
+        ResumeThread(thread.Get());
+      }
+    }
+  }
+  EXPECT_FALSE(boxSeen) << "no question in a run with progress only";
+  if (!shot.empty()) {
+    EXPECT_TRUE(shown) << "the progress frame";
+  }
+  return code;
+}
+
+TEST(SampleTour, ProgressOnlyInstallAndUninstall) {
+  scenario::SampleMedium medium;
+  const std::string target = Special(CSIDL_PROGRAM_FILES) + "\\Myrte\\";
+  std::filesystem::remove_all(Wide(target));
+  {
+    e2e::Process setup = e2e::Process::Start(medium.SetupExe(), {"/PASSIVE", "/NORESTART"});
+    EXPECT_EQ(FollowProgressOnly(setup, "ミルテ セットアップ", "tour-11-progress-only"), 0u);
+  }
+  for (const char* file : {"startnote.exe", "MANUAL.TXT", "README.TXT", "DATA\\SAMPLE.TXT", "DATA\\USER\\MYRTE.INI"})
+    EXPECT_TRUE(Exists(target + file)) << file;
+  EXPECT_TRUE(Exists(Special(CSIDL_DESKTOPDIRECTORY) + "\\ミルテ.lnk")) << "links in every place the script names";
+
+  const std::string record = target + "UNSETUP.INI";
+  e2e::Process uninstall =
+      e2e::Process::Start(Special(CSIDL_WINDOWS) + "\\APPUNSET.EXE", {record, "/PASSIVE"});
+  EXPECT_EQ(FollowProgressOnly(uninstall, "ミルテ アンセットアップ", ""), 0u);
+  EXPECT_FALSE(Exists(target + "startnote.exe"));
+  EXPECT_FALSE(Exists(record));
+  EXPECT_TRUE(Exists(target + "DATA\\SAMPLE.TXT")) << "to be confirmed: nobody was asked, so it stays";
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Myrte"));
   std::filesystem::remove_all(Wide(target));
 }

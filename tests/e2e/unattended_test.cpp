@@ -2,12 +2,14 @@
 // outcome, the log tells the steps, and the Add/Remove Programs entry's quiet command
 // removes the product.
 #include <windows.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "common/testfiles.h"
 #include "e2e/driver.h"
@@ -16,6 +18,7 @@
 #include "e2e/scenario.h"
 #include "win/system_probe.h"
 #include "win/wide.h"
+#include "win32/edge.h"
 
 namespace {
 
@@ -87,6 +90,7 @@ TEST(Unattended, SampleMediumInstallAndQuietUninstall) {
   std::vector<std::string> lines = LogLines(log);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "step\tinstall unattended, script " + medium.Path("SETUP.INI"));
+  EXPECT_TRUE(Contains(lines, "message\ttarget folder " + target + ": given by /D="));
   EXPECT_TRUE(Contains(lines, "expanded\tfile\t" + target + "MANUAL.TXT"));
   EXPECT_TRUE(Contains(lines, "linked\tshortcut\t" + desktopLink + "\t" + target + "startnote.exe"));
   EXPECT_TRUE(Contains(lines, "written\tregistry\t(Cuser)\\Software\\Myrte\\Settings StartCount"));
@@ -102,9 +106,13 @@ TEST(Unattended, SampleMediumInstallAndQuietUninstall) {
   const std::string command = RegString(HKEY_LOCAL_MACHINE, arp, "UninstallString", kView32);
   const std::string quiet = RegString(HKEY_LOCAL_MACHINE, arp, "QuietUninstallString", kView32);
   EXPECT_EQ(command, uninstaller + " \"" + target + "UNSETUP.INI\"");
-  EXPECT_EQ(quiet, command + " /S");
+  EXPECT_EQ(quiet, "\"" + uninstaller + "\" \"" + target + "UNSETUP.INI\" /S");
   EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "InstallLocation", kView32), target);
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayIcon", kView32), uninstaller);
+  // The details by which package channels find the product.
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayIcon", kView32), target + "startnote.exe");
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayVersion", kView32), "1.0");
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "Publisher", kView32), "ミルテ工房");
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "URLInfoAbout", kView32), "https://example.com/myrte/");
   {
     e2e::Process uninstall = e2e::Process::StartCommandLine(quiet);
     Ended e = WaitWithoutWindows(uninstall);
@@ -175,17 +183,91 @@ TEST(Unattended, ExitCodes) {
   }
 }
 
-TEST(Unattended, AnotherCopyRunning) {
-  scenario::Medium first, second;
-  first.WriteScript("[Title]\nSetup=TolFirst\n");
-  second.WriteScript("[Title]\nSetup=TolSecond\n");
-  e2e::Process running = e2e::Process::Start(first.SetupExe(), {});
-  ASSERT_TRUE(e2e::WaitForWindow(running.Id(), "TolForm", "TolFirst", kWait).has_value());
-  Ended e = RunUnattended(second.SetupExe(), {"/S"});
-  EXPECT_TRUE(e.exited);
-  EXPECT_FALSE(e.windowSeen);
-  EXPECT_EQ(e.code, 5u);
-  running.Kill();
+// A second copy ends at once, with the code that deployment tools retry, and touches
+// nothing: not the first copy's log, not its own. The first copy is one with the window in
+// this session, or one that holds the global name as a copy in another session does (the
+// system account's), or one of another account whose mutex this one may not open.
+TEST(Unattended, SecondCopyEndsAtOnceTouchingNothing) {
+  enum class Holder { Window, Global, GlobalClosed };
+  struct Case {
+    const char* what;
+    Holder holder;
+    std::vector<std::string> switches;
+    bool sameLog;  // the second copy is given the first copy's /LOG= file
+    DWORD code;
+  };
+  const Case cases[] = {
+      {"/S beside a copy with the window", Holder::Window, {"/S"}, false, 1618},
+      {"/S with the first copy's log", Holder::Window, {"/S"}, true, 1618},
+      {"/PASSIVE with the first copy's log", Holder::Window, {"/PASSIVE"}, true, 1618},
+      {"the window beside a copy with the window", Holder::Window, {}, true, 0},
+      {"/S beside a copy in another session", Holder::Global, {"/S", "/NORESTART"}, false, 1618},
+      {"/PASSIVE beside a copy of another account", Holder::GlobalClosed, {"/PASSIVE"}, false, 1618},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scenario::Medium first, second;
+    first.WriteScript("[Title]\nSetup=TolFirst\n");
+    second.WriteScript("[Title]\nSetup=TolSecond\n[CopyFile]\nFile1=(App)\\A.TXT\n");
+    second.WriteText("A.TXT", "a");
+    toltest::ScratchFolder scratch;
+    const std::string firstLog = scratch.File("first.log");
+    std::optional<e2e::Process> running;
+    win32::UniqueHandle held;
+    if (c.holder == Holder::Window) {
+      running.emplace(e2e::Process::Start(first.SetupExe(), {"/LOG=" + firstLog}));
+      ASSERT_TRUE(e2e::WaitForWindow(running->Id(), "TolForm", "TolFirst", kWait).has_value());
+    } else {
+      // Made under another account: a mutex that nobody may open.
+      PSECURITY_DESCRIPTOR closed = nullptr;
+      ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:", SDDL_REVISION_1, &closed, nullptr));
+      SECURITY_ATTRIBUTES attributes{sizeof attributes, closed, FALSE};
+      held = win32::UniqueHandle(
+          CreateMutexW(c.holder == Holder::GlobalClosed ? &attributes : nullptr, FALSE, L"Global\\TOLSETUP"));
+      LocalFree(closed);
+      ASSERT_TRUE(held.Valid());
+    }
+    // Read beside the first copy, which holds its log open for writing.
+    auto bytesOf = [](const std::string& path) {
+      const win32::UniqueFile file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, 0, nullptr));
+      if (!file.Valid()) return std::string("<missing>");
+      std::string bytes(1 << 16, '\0');
+      DWORD read = 0;
+      ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+      bytes.resize(read);
+      return bytes;
+    };
+    const std::string before = bytesOf(firstLog);
+    const std::string log = c.sameLog ? firstLog : scratch.File("second.log");
+    const std::string target = scratch.File("T\\");
+    std::vector<std::string> args = c.switches;
+    args.push_back("/LOG=" + log);
+    args.push_back("/D=" + target);
+    Ended e = RunUnattended(second.SetupExe(), args);
+    EXPECT_TRUE(e.exited);
+    EXPECT_FALSE(e.windowSeen);
+    EXPECT_EQ(e.code, c.code);
+    EXPECT_FALSE(Exists(target)) << "nothing installed";
+    if (c.sameLog)
+      EXPECT_EQ(bytesOf(firstLog), before) << "the first copy's log is left alone";
+    else
+      EXPECT_FALSE(Exists(log));
+    if (running) running->Kill();
+  }
+}
+
+// /NORESTART, which deployment templates add by habit, changes nothing.
+TEST(Unattended, NoRestartIsAccepted) {
+  scenario::Medium medium;
+  toltest::ScratchFolder scratch;
+  medium.WriteScript("[CopyFile]\nFile1=(App)\\A.TXT\n");
+  medium.WriteText("A.TXT", "a");
+  Ended e = RunUnattended(medium.SetupExe(), {"/S", "/norestart", "/D=" + scratch.File("T\\")});
+  ASSERT_TRUE(e.exited);
+  EXPECT_EQ(e.code, 0u);
+  EXPECT_TRUE(Exists(scratch.File("T\\A.TXT")));
 }
 
 TEST(Unattended, WithTheWindowBadSwitchesAreShownAndTheFolderIsOffered) {
@@ -197,7 +279,7 @@ TEST(Unattended, WithTheWindowBadSwitchesAreShownAndTheFolderIsOffered) {
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->caption, "Tollik");
     EXPECT_EQ(box->text,
-              std::string("知らないスイッチです：/X\r\n\r\n") + "SETUP.EXE [/S] [/D=<フォルダ>] [/LOG=<ファイル>] [/ALLUSERS]");
+              std::string("知らないスイッチです：/X\r\n\r\n") + "SETUP.EXE [/S | /PASSIVE] [/D=<フォルダ>] [/LOG=<ファイル>] [/ALLUSERS] [/NORESTART]");
     ASSERT_TRUE(e2e::AnswerMessageBox(*box, IDOK));
     DWORD code = 99;
     ASSERT_TRUE(p.WaitExit(kWait, &code));

@@ -63,6 +63,28 @@ TEST(CommandLine, Switches) {
     EXPECT_EQ(s.logFile.value_or("<none>"), c.log ? c.log : "<none>");
     EXPECT_EQ(s.allUsers, c.allUsers);
   }
+  // Progress only, and the restart switch that deployment templates add: no questions
+  // either way; with /S as well there is no window at all.
+  const struct {
+    std::vector<std::string> args;
+    bool error, noQuestions, progressOnly;
+  } modes[] = {
+      {{"/PASSIVE"}, false, true, true},
+      {{"C:\\T\\UNSETUP.INI", "/passive", "/NoRestart"}, false, true, true},
+      {{"/S", "/PASSIVE"}, false, true, false},
+      {{"/S", "/NORESTART"}, false, true, false},
+      {{"/NORESTART"}, false, false, false},
+      {{"/PASSIVE=1"}, true, false, false},
+      {{"/NORESTART:1"}, true, false, false},
+  };
+  for (const auto& m : modes) {
+    tol::Switches parsed = tol::ParseSwitches(m.args);
+    EXPECT_EQ(!parsed.error.empty(), m.error) << m.args.front();
+    if (m.error) continue;
+    EXPECT_EQ(parsed.NoQuestions(), m.noQuestions) << m.args.front();
+    EXPECT_EQ(parsed.ProgressOnly(), m.progressOnly) << m.args.front();
+  }
+
   // A wrong switch before the log does not hide the log; the first error is told.
   tol::Switches s = tol::ParseSwitches({"/Q", "/LOG=C:\\l.txt", "/D="});
   EXPECT_EQ(s.error, "知らないスイッチです：/Q");

@@ -166,7 +166,9 @@ TEST(Registration, RecordAndAddRemoveProgramsEntry) {
   EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayName", kView32), product);
   const std::string command = in.windows.File("APPUNSET.EXE") + " \"" + t + "UNSETUP.INI\"";
   EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "UninstallString", kView32), command);
-  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "QuietUninstallString", kView32), command + " /S");
+  // Quoted whole for the programs that split the quiet command at blanks.
+  EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "QuietUninstallString", kView32),
+            "\"" + in.windows.File("APPUNSET.EXE") + "\" \"" + t + "UNSETUP.INI\" /S");
   EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "InstallLocation", kView32), t);
   EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, arp, "DisplayIcon", kView32), in.windows.File("APPUNSET.EXE"));
   EXPECT_EQ(RegDword(HKEY_LOCAL_MACHINE, arp, "NoModify", kView32), 1u);
