@@ -4,10 +4,13 @@
 #include <lzexpand.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "setup/install/lzheader.h"
 #include "setup/run/globals.h"
+#include "setup/script/lz_expander.h"
+#include "setup/system/carried_medium_win.h"
 #include "setup/system/files_win.h"
 #include "setup/system/guard_win.h"
 
@@ -270,6 +273,10 @@ bool HeldByAnother(DWORD error, const std::string& destination) {
          !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
 }
 
+CopyResult PutInPlace(NewFile& file, const std::string& dest, bool readOnly, DWORD attributes, WhenInUse whenInUse);
+CopyResult CopyFromCarried(const CarriedMedium& medium, std::string_view source, const std::string& dest, CopyKind kind,
+                           WhenInUse whenInUse);
+
 }  // namespace
 
 std::string CopyResult::Why() const { return error != 0 ? SystemErrorText(error) : reason; }
@@ -277,6 +284,19 @@ std::string CopyResult::Why() const { return error != 0 ? SystemErrorText(error)
 // The expanded name as the platform gives it; the header's own for paths that its
 // older file functions cannot take.
 bool ExpandedNameOf(std::string_view source, std::string& name) {
+  if (const CarriedMedium* medium = CarriedMedium::Get(); medium && medium->Covers(source)) {
+    // From the header of the file in the program's own file.
+    name = FileNamePart(source);
+    const pack::Entry* entry = medium->Find(source);
+    if (!entry || entry->folder) return false;
+    std::string head;
+    medium->Stream(*entry, [&head](std::string_view piece) {
+      head.append(piece.substr(0, kLzHeaderSize - head.size()));
+      return head.size() < kLzHeaderSize;
+    });
+    if (auto parsed = ParseLzHeader(head)) name = ExpandedNameOf(name, *parsed);
+    return true;
+  }
   if (!Lz().Ready()) return false;
   std::wstring wide = Wide(source);
   if (wide.size() < 120) {
@@ -295,6 +315,8 @@ bool ExpandedNameOf(std::string_view source, std::string& name) {
 CopyResult ExpandCopy(std::string_view source, std::string_view destination, CopyKind kind, WhenInUse whenInUse,
                       SourceKind sourceKind) {
   const std::string dest(destination);
+  if (const CarriedMedium* medium = CarriedMedium::Get(); medium && medium->Covers(source))
+    return CopyFromCarried(*medium, source, dest, kind, whenInUse);
   if (kind == CopyKind::Expand && !Lz().Ready()) return Failure(kNotExpanded);
   win32::UniqueFile in(CreateFileW(Wide(source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -360,6 +382,12 @@ CopyResult ExpandCopy(std::string_view source, std::string_view destination, Cop
     SetFileInformationByHandle(file.Get(), FileBasicInfo, &time, sizeof time);
   }
 
+  return PutInPlace(file, dest, readOnly, attributes, whenInUse);
+}
+
+namespace {
+
+CopyResult PutInPlace(NewFile& file, const std::string& dest, bool readOnly, DWORD attributes, WhenInUse whenInUse) {
   // Read-only through the handle while it is open.
   auto mark = [&](const std::string& at) {
     if (!readOnly) return;
@@ -389,5 +417,81 @@ CopyResult ExpandCopy(std::string_view source, std::string_view destination, Cop
   }
   return r;
 }
+
+
+// A file of the medium in the program's own file: its bytes are read through the program's
+// handle, expanded by the program itself where they are compressed, and checked against
+// their digest before the new file takes its place.
+CopyResult CopyFromCarried(const CarriedMedium& medium, std::string_view source, const std::string& dest, CopyKind kind,
+                           WhenInUse whenInUse) {
+  const pack::Entry* entry = medium.Find(source);
+  if (!entry || entry->folder) return Failure(ERROR_FILE_NOT_FOUND);
+  NewFile file;
+  DWORD error = Absent(dest) ? file.CreateAt(dest, FILE_ATTRIBUTE_NORMAL) : ERROR_FILE_EXISTS;
+  if (NameTaken(error)) error = file.Create(FolderPart(dest), FILE_ATTRIBUTE_NORMAL);
+  if (error) return Failure(error);
+
+  std::string head;  // the LZ header, while it is incomplete
+  std::optional<LzExpander> expander;
+  bool plain = kind == CopyKind::Plain;
+  std::uint64_t expanded = 0;
+  std::string out;
+  DWORD writeError = 0;
+  auto write = [&](std::string_view bytes) {
+    DWORD written = 0;
+    if (bytes.empty()) return true;
+    if (!WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+      writeError = GetLastError();
+      return false;
+    }
+    if (written != bytes.size()) writeError = ERROR_DISK_FULL;  // a short write is a full disk
+    expanded += written;
+    return writeError == 0;
+  };
+  const std::string why = medium.Stream(*entry, [&](std::string_view piece) {
+    if (plain) return write(piece);
+    if (!expander) {
+      const std::size_t take = std::min(piece.size(), kLzHeaderSize - head.size());
+      head.append(piece.substr(0, take));
+      piece.remove_prefix(take);
+      if (head.size() < kLzHeaderSize) return true;
+      expander.emplace();
+      if (!ParseLzHeader(head)) {  // not compressed: it comes out as it is
+        plain = true;
+        return write(head) && write(piece);
+      }
+    }
+    out.clear();
+    expander->Feed(piece, out);
+    return write(out);
+  });
+  if (writeError) return Failure(writeError);
+  if (!why.empty()) {
+    CopyResult r;
+    r.reason = why;
+    r.mediumChanged = true;
+    return r;
+  }
+  if (!expander && !plain) {
+    if (!write(head)) return Failure(writeError);  // shorter than a header: as it is
+  } else if (expander && !plain) {
+    // Cut compressed data is a failure, as its header tells the size it expands to.
+    if (auto parsed = ParseLzHeader(head); !parsed || parsed->expandedSize != expanded) return Failure(kNotExpanded);
+  }
+  // A copy has the time that the medium kept; an expanded file the time of its writing.
+  FILE_BASIC_INFO time{};
+  if (kind == CopyKind::Plain || plain) {
+    time.LastWriteTime.QuadPart = static_cast<LONGLONG>(entry->writeTime);
+  } else {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    time.LastWriteTime.LowPart = now.dwLowDateTime;
+    time.LastWriteTime.HighPart = static_cast<LONG>(now.dwHighDateTime);
+  }
+  SetFileInformationByHandle(file.Get(), FileBasicInfo, &time, sizeof time);
+  return PutInPlace(file, dest, false, FILE_ATTRIBUTE_NORMAL, whenInUse);
+}
+
+}  // namespace
 
 }  // namespace tol

@@ -11,6 +11,7 @@
 #include "setup/script/pathedge.h"
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
+#include "setup/system/carried_medium_win.h"
 #include "setup/system/files_win.h"
 #include "setup/system/guard_win.h"
 #include "setup/system/rights_win.h"
@@ -21,8 +22,15 @@ namespace {
 
 using namespace run_texts;
 
-// The size of a file as a directory search reports it; false when it is not found.
+// The size of a file as a directory search reports it (a file of a medium carried in the
+// program's file, as its index tells it); false when it is not found.
 bool FileSize(const std::string& path, std::int64_t& size) {
+  if (const CarriedMedium* medium = CarriedMedium::Get(); medium && medium->Covers(path)) {
+    const pack::Entry* entry = medium->Find(path);
+    if (!entry || entry->folder) return false;
+    size = static_cast<std::int64_t>(entry->size);
+    return true;
+  }
   WIN32_FIND_DATAW data;
   if (!win32::UniqueFind(FindFirstFileW(Wide(path).c_str(), &data)).Valid()) return false;
   size = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -67,6 +75,16 @@ void InstallRun::Run() {
   g_.Log.Step("files");
   CopyFiles();
   view_.ShowProgressFrame(false);
+  // The medium in the program's file no longer matches what was checked at the start:
+  // nothing more is registered, and no record is written for what it gave.
+  if (mediumChanged_) {
+    heldHandle_.Close();
+    g_.Log.Failed("medium", g_.ProgramFile, "changed during the install: the install stops before its record");
+    failures_.Offer(view_, g_.Unattended, kReportQuestion, kReportCaption);
+    outcome_ = RunOutcome::Stopped;
+    view_.FinishAndClose();
+    return;
+  }
   heldHandle_.Close();
   heldFolder_.clear();
   g_.Log.Step(g_.AllUsers ? "shortcuts, for all users" : "shortcuts");
@@ -110,8 +128,8 @@ std::string InstallRun::SourceOf(const std::string& destination) const {
 void InstallRun::CollectFiles(const ProfileSnapshot& script) {
   auto probe = [](const std::string& source) {
     SourceFile file;
-    file.exists = FileExists(source);
-    if (file.exists) file.sized = FileSize(source, file.size);
+    file.sized = FileSize(source, file.size);
+    file.exists = file.sized || FileExists(source);
     return file;
   };
   auto skipped = [this](const std::string& destination, const std::string& source) {  // the log tells
@@ -125,6 +143,13 @@ void InstallRun::CollectFiles(const ProfileSnapshot& script) {
 
 void InstallRun::CollectFolderTrees(const ProfileSnapshot& script) {
   auto list = [](const std::string& folderPath, std::vector<FolderEntry>& entries) {
+    if (const CarriedMedium* medium = CarriedMedium::Get(); medium && medium->Covers(folderPath)) {
+      const pack::Entry* folder = medium->Find(folderPath);
+      if (!folder || !folder->folder) return false;
+      for (const pack::Entry* e : medium->Children(folderPath))
+        entries.push_back({FileNamePart(e->path), e->folder, static_cast<std::int64_t>(e->size), false});
+      return true;
+    }
     WIN32_FIND_DATAW data;
     const win32::UniqueFind find(FindFirstFileExW(Wide(folderPath + "*").c_str(), FindExInfoBasic, &data,
                                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
@@ -362,6 +387,7 @@ void InstallRun::PutFile(const std::string& source, std::string dest, const std:
   std::int64_t size = treeSize.value_or(0);
   if (showProgress_ && !treeSize) FileSize(source, size);
   Advance(size, !treeSize);
+  if (r.mediumChanged) mediumChanged_ = true;
   if (r.linkInMedium) {
     g_.Log.Item("skipped", "file", dest, "a link in the medium is not followed");
   } else if (r.scheduled) {

@@ -19,6 +19,7 @@
 #include "setup/script/profile.h"
 #include "setup/script/registry_values.h"
 #include "setup/script/script_keys.h"
+#include "setup/system/carried_medium_win.h"
 #include "setup/system/files_win.h"
 #include "setup/system/fingerprint_win.h"
 #include "setup/system/registry_win.h"
@@ -161,7 +162,14 @@ void InstallRun::CopyUninstaller() {
   }
   std::string bytes;
   unsigned long long shippedTime = 0;
-  if (!ReadHeldFile(g_.ProgramFile, bytes, shippedTime)) {
+  // A program that carries its medium installs itself without it, or the copy that the
+  // publisher signed for this.
+  if (const CarriedMedium* medium = CarriedMedium::Get()) {
+    if (std::string why = medium->ProgramBytes(bytes); !why.empty() || !HeldFileTime(g_.ProgramFile, shippedTime)) {
+      failures_.Fail(kTagSetupFile, "uninstaller", installed, why.empty() ? SystemErrorText(GetLastError()) : why);
+      return;
+    }
+  } else if (!ReadHeldFile(g_.ProgramFile, bytes, shippedTime)) {
     failures_.Fail(kTagSetupFile, "uninstaller", installed, SystemErrorText(GetLastError()));
     return;
   }

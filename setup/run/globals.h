@@ -19,6 +19,7 @@ struct MainGlobals {
   std::string RecordPath;          // uninstall: the record that the command line names
   std::string RecordBytes;         // uninstall: its bytes, read once; the run acts on these alone
   bool ScriptCopied = false;       // uninstall: the record's copy in the temporary folder is ours
+  std::string MediumFault;         // why the medium in the program's own file cannot be used; "" when sound
   std::string SetupTitle;
   std::string UnSetupTitle;
   std::string WindowsFolder;       // no final "\" unless a drive root

@@ -132,8 +132,13 @@ void TfrmMain::btnContinueClick() {
   lblMessage.SetText(texts::kInitialising);
   forms::Application::Get().ProcessMessages();
 
-  if (!ScriptPresent()) {
+  if (!globals.MediumFault.empty()) {
+    globals.Log.Failed("medium", globals.ProgramFile, globals.MediumFault);
+    errors += std::string(texts::kMediumDamaged) + kCR;
+  } else if (!ScriptPresent()) {
     errors += std::string(texts::kScriptMissing) + kCR;
+  } else if (!UninstallMode() && !tol::CheckCarriedMedium(globals).empty()) {
+    errors += std::string(texts::kMediumDamaged) + kCR;
   } else if (UninstallMode()) {
     // The uninstall acts only on the record that the install wrote.
     if (std::string why = tol::RecordDistrust(globals.RecordBytes, globals.RecordPath); !why.empty()) {

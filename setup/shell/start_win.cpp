@@ -8,9 +8,37 @@
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
 #include "setup/shell/texts.h"
+#include "setup/system/carried_medium_win.h"
 #include "setup/system/files_win.h"
 
 namespace tol {
+
+namespace {
+
+// A medium carried in the program's own file stands in for the program's folder: nothing
+// beside the program is read then. False when the file carries one that cannot be used.
+bool OpenCarriedMedium(MainGlobals& globals) {
+  const CarriedMedium* medium = CarriedMedium::Get();
+  globals.MediumFault = medium ? medium->Open(globals.TempFolder) : CarriedMedium::Fault();
+  if (!globals.MediumFault.empty()) return false;
+  if (!medium) return true;
+  globals.SourceFolder = medium->Root();
+  globals.ScriptFile = JoinPath(globals.SourceFolder, script::kScriptFileName);
+  return true;
+}
+
+}  // namespace
+
+std::string CheckCarriedMedium(MainGlobals& globals) {
+  const CarriedMedium* medium = CarriedMedium::Get();
+  if (!medium || UninstallScript(globals)) return {};
+  std::string why = medium->CheckAll();
+  if (!why.empty()) {
+    globals.MediumFault = why;
+    globals.Log.Failed("medium", globals.ProgramFile, why);
+  }
+  return why;
+}
 
 bool PrepareScript(MainGlobals& globals, const std::string& argument) {
   globals.ProgramFile = tol::ProgramFile();
@@ -18,7 +46,7 @@ bool PrepareScript(MainGlobals& globals, const std::string& argument) {
   globals.TempFolder = SystemTempFolder();
   if (globals.TempFolder.empty()) globals.TempFolder = globals.SourceFolder;
   globals.ScriptFile = JoinPath(globals.SourceFolder, script::kScriptFileName);
-  if (FileNamePart(argument) != script::kRecordFileName) return true;
+  if (FileNamePart(argument) != script::kRecordFileName) return OpenCarriedMedium(globals);
   globals.ScriptFile = JoinPath(globals.TempFolder, script::kRecordFileName);
   globals.RecordPath = argument;
   if (!ReadWholeFile(argument, globals.RecordBytes)) return false;

@@ -13,8 +13,15 @@ namespace tol {
 // Sets the source and temporary folders and the script file. When the argument names an
 // uninstall record, its bytes are read once into RecordBytes and the script is the
 // record's copy in the temporary folder, which nothing reads back; false when the record
-// could not be read or the copy not made.
+// could not be read or the copy not made. When the program's file carries a medium, the
+// source folder is the run's own folder of it; false (MediumFault tells why) when that
+// medium cannot be used.
 bool PrepareScript(MainGlobals& globals, const std::string& argument);
+
+// Reads every file of a medium carried in the program's own file and checks it against its
+// digest, before anything is installed; "" when all are whole (or there is no such medium),
+// else why not, which is logged and kept in MediumFault.
+std::string CheckCarriedMedium(MainGlobals& globals);
 
 // Uninstall mode: the script is the record's copy.
 bool UninstallScript(const MainGlobals& globals);

@@ -106,10 +106,16 @@ int RunUnattended(MainGlobals& g, const std::string& argument, const Switches& s
   const bool uninstall = UninstallScript(g);
   g.Log.Step(std::string(uninstall ? "uninstall" : "install") + (shown ? " with progress only" : " unattended") +
              ", script " + g.ScriptFile);
+  if (!g.MediumFault.empty()) {
+    g.Log.Failed("medium", g.ProgramFile, g.MediumFault);
+    return kExitNotStarted;
+  }
   if (!copied || (!uninstall && !FileExists(g.ScriptFile))) {
     g.Log.Failed("script", uninstall ? argument : g.ScriptFile, texts::kScriptMissing);
     return kExitNotStarted;
   }
+  // Every file of a medium in the program's file is checked before anything is installed.
+  if (!CheckCarriedMedium(g).empty()) return kExitNotStarted;
   if (std::string errors = FindSystemFolders(g); !errors.empty()) {
     g.Log.Failed("system", "", errors);
     if (uninstall) DropRecordCopy(g);

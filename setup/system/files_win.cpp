@@ -28,6 +28,14 @@ void* HeldFile(const std::string& path) {
   return held.back().second.Get();
 }
 
+bool HeldFileTime(const std::string& path, unsigned long long& writeTime) {
+  FILETIME written{};
+  HANDLE file = HeldFile(path);
+  if (file == INVALID_HANDLE_VALUE || !GetFileTime(file, nullptr, nullptr, &written)) return false;
+  writeTime = (static_cast<unsigned long long>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+  return true;
+}
+
 bool ReadHeldFile(const std::string& path, std::string& bytes, unsigned long long& writeTime) {
   HANDLE file = HeldFile(path);
   LARGE_INTEGER size{};

@@ -38,6 +38,8 @@ std::string ProgramFile();
 // its own file from the start, so that what it installs as the uninstaller is the program
 // that runs. INVALID_HANDLE_VALUE when the system does not give it.
 void* HeldFile(const std::string& path);
+// A held file's last-write time.
+bool HeldFileTime(const std::string& path, unsigned long long& writeTime);
 // A held file's bytes and last-write time, read through its handle.
 bool ReadHeldFile(const std::string& path, std::string& bytes, unsigned long long& writeTime);
 // The folder of the running program file, with its final "\".

@@ -1,0 +1,233 @@
+#include "setup/system/carried_medium_win.h"
+
+#include <windows.h>
+#include <sddl.h>
+
+#include <algorithm>
+
+#include "setup/script/mapstring.h"
+#include "setup/script/pathedge.h"
+#include "setup/script/profile.h"
+#include "setup/script/script_keys.h"
+#include "setup/system/files_win.h"
+#include "setup/system/guard_win.h"
+
+namespace tol {
+namespace {
+
+constexpr std::size_t kPiece = 1 << 20;
+
+bool ReadAt(HANDLE file, std::uint64_t offset, char* buffer, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    OVERLAPPED at{};
+    const std::uint64_t position = offset + done;
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD read = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, kPiece));
+    if (!ReadFile(file, buffer + done, want, &read, &at) || read == 0) return false;
+    done += read;
+  }
+  return true;
+}
+
+std::string Upper(std::string_view text) { return MapString(text, kMapUpperCase); }
+
+std::string Hex(unsigned value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i, value >>= 4) text[i] = kDigits[value & 15];
+  return text;
+}
+
+std::string g_fault;
+
+}  // namespace
+
+const std::string& CarriedMedium::Fault() {
+  Get();
+  return g_fault;
+}
+
+const CarriedMedium* CarriedMedium::Get() {
+  static const std::unique_ptr<CarriedMedium> medium = []() -> std::unique_ptr<CarriedMedium> {
+    HANDLE file = HeldFile(ProgramFile());
+    LARGE_INTEGER size{};
+    if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &size)) return nullptr;
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(size.QuadPart);
+    std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 4096)), '\0');
+    if (!ReadAt(file, 0, head.data(), head.size())) return nullptr;
+    const std::optional<std::uint64_t> end = pack::MediumEnd(head, fileSize);
+    if (!end || *end < pack::kTrailerSize) return nullptr;
+    std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(*end, pack::kTrailerSize + 8)), '\0');
+    if (!ReadAt(file, *end - tail.size(), tail.data(), tail.size())) return nullptr;
+    const std::optional<pack::Trailer> trailer = pack::ParseTrailer(tail);
+    if (!trailer) {
+      // A program that ends in the start of a medium's mark was cut.
+      if (tail.find(pack::kIndexMark) != std::string::npos || *end != fileSize)
+        g_fault = "the medium in the program's file has no end: the file is cut";
+      return nullptr;
+    }
+    const pack::Trailer& t = *trailer;
+    if (t.programSize > t.indexOffset || t.indexOffset > *end || t.indexSize > *end - t.indexOffset ||
+        t.indexSize > (256u << 20)) {
+      g_fault = "the medium in the program's file is cut or its end is changed";
+      return nullptr;
+    }
+    std::string index(static_cast<std::size_t>(t.indexSize), '\0');
+    if (!ReadAt(file, t.indexOffset, index.data(), index.size()) || Sha256Of(index) != t.indexDigest) {
+      g_fault = "the index of the medium in the program's file does not match its digest";
+      return nullptr;
+    }
+    std::string why;
+    std::optional<std::vector<pack::Entry>> entries = pack::ParseIndex(index, t, why);
+    if (!entries) {
+      g_fault = "the medium in the program's file cannot be used: " + why;
+      return nullptr;
+    }
+    std::unique_ptr<CarriedMedium> medium(new CarriedMedium());
+    medium->file_ = file;
+    medium->trailer_ = t;
+    medium->entries_ = std::move(*entries);
+    return medium;
+  }();
+  return medium.get();
+}
+
+CarriedMedium::~CarriedMedium() {
+  // In the reverse order of their making: a file before its folder, a folder before its parent.
+  for (auto it = written_.rbegin(); it != written_.rend(); ++it)
+    if (!DeleteFileW(Wide(*it).c_str())) RemoveDirectoryW(Wide(*it).c_str());
+  if (rootHandle_) CloseHandle(rootHandle_);
+  if (!root_.empty()) RemoveDirectoryW(Wide(root_).c_str());
+}
+
+std::string CarriedMedium::Open(const std::string& temporaryParent) const {
+  if (!root_.empty()) return {};
+  // Only administrators (and the owner, the program itself when it does not run elevated)
+  // may write in it; made anew, so that nothing in it is anybody else's.
+  win32::LocalMemory<PSECURITY_DESCRIPTOR> descriptor;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;OW)",
+                                                            SDDL_REVISION_1, descriptor.Put(), nullptr))
+    return "no rights for the medium's folder: " + SystemErrorText(GetLastError());
+  SECURITY_ATTRIBUTES security{sizeof security, descriptor.Get(), FALSE};
+  const unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 12);
+  std::string folder;
+  for (unsigned attempt = 0; folder.empty() && attempt < 100; ++attempt) {
+    const std::string candidate = AddEdgeSlash(temporaryParent, "B") + "~TOLMEDIUM." + Hex(seed + attempt * 7919);
+    if (CreateDirectoryW(Wide(candidate).c_str(), &security)) folder = candidate;
+    else if (GetLastError() != ERROR_ALREADY_EXISTS) return "the medium's folder cannot be made in " +
+                                                            temporaryParent + ": " + SystemErrorText(GetLastError());
+  }
+  if (folder.empty()) return "the medium's folder cannot be made in " + temporaryParent;
+  // Held without delete-sharing, so that it cannot be renamed or swapped while it is used,
+  // and checked where it really lies.
+  HANDLE held = CreateFileW(Wide(folder).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  root_ = folder + "\\";
+  if (held == INVALID_HANDLE_VALUE) return "the medium's folder cannot be held: " + SystemErrorText(GetLastError());
+  rootHandle_ = held;
+  if (PathGuard::LocationOf(held) != PathGuard::System().ExpectedLocation(folder))
+    return "the medium's folder " + folder + " is not where it was made";
+  std::string script;
+  for (std::string name : {std::string(script::kScriptFileName), std::string()}) {
+    if (name.empty()) name = ProfileValueFromBytes(script, script::kReadme, script::kFile, "");
+    const pack::Entry* entry = name.empty() ? nullptr : Find(root_ + name);
+    if (!entry || entry->folder) continue;  // missing, as it would be from a folder
+    std::string bytes;
+    if (std::string why = Read(*entry, bytes); !why.empty()) return why;
+    if (script.empty()) script = bytes;
+    // The folders on the way, inside the run's own folder.
+    for (std::size_t cut = entry->path.find('\\'); cut != std::string::npos; cut = entry->path.find('\\', cut + 1)) {
+      const std::string folderPath = root_ + entry->path.substr(0, cut);
+      if (CreateDirectoryW(Wide(folderPath).c_str(), nullptr)) written_.push_back(folderPath);
+    }
+    const std::string path = root_ + entry->path;
+    win32::UniqueFile out(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    if (!out.Valid()) return path + ": " + SystemErrorText(GetLastError());
+    written_.push_back(path);
+    DWORD done = 0;
+    if (!WriteFile(out.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) || done != bytes.size())
+      return path + ": " + SystemErrorText(GetLastError());
+  }
+  return {};
+}
+
+std::string CarriedMedium::RelativePath(std::string_view path) const {
+  if (root_.empty() || path.size() <= root_.size()) return {};
+  if (Upper(path.substr(0, root_.size())) != Upper(root_)) return {};
+  std::string rest(path.substr(root_.size()));
+  if (!rest.empty() && rest.back() == '\\') rest.pop_back();
+  return rest;
+}
+
+bool CarriedMedium::Covers(std::string_view path) const {
+  return !root_.empty() && path.size() >= root_.size() && Upper(path.substr(0, root_.size())) == Upper(root_);
+}
+
+const pack::Entry* CarriedMedium::Find(std::string_view path) const {
+  const std::string key = Upper(RelativePath(path));
+  if (key.empty()) return nullptr;
+  for (const pack::Entry& e : entries_)
+    if (e.path != pack::kProgramEntry && Upper(e.path) == key) return &e;
+  return nullptr;
+}
+
+std::vector<const pack::Entry*> CarriedMedium::Children(std::string_view folderPath) const {
+  std::vector<const pack::Entry*> children;
+  if (!Covers(folderPath)) return children;
+  const std::string folder = Upper(RelativePath(folderPath));
+  const std::string prefix = folder.empty() ? std::string() : folder + "\\";
+  for (const pack::Entry& e : entries_) {
+    if (e.path == pack::kProgramEntry) continue;
+    const std::string upper = Upper(e.path);
+    if (upper.size() > prefix.size() && upper.compare(0, prefix.size(), prefix) == 0 &&
+        upper.find('\\', prefix.size()) == std::string::npos)
+      children.push_back(&e);
+  }
+  return children;
+}
+
+std::string CarriedMedium::Stream(const pack::Entry& entry, const std::function<bool(std::string_view)>& sink) const {
+  static std::string buffer(kPiece, '\0');
+  Sha256 sha;
+  for (std::uint64_t done = 0; done < entry.size;) {
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(entry.size - done, kPiece));
+    if (!ReadAt(static_cast<HANDLE>(file_), entry.offset + done, buffer.data(), take))
+      return entry.path + " cannot be read from the program's file: " + SystemErrorText(GetLastError());
+    sha.Update(buffer.data(), take);
+    if (!sink(std::string_view(buffer.data(), take))) return entry.path + ": not written";
+    done += take;
+  }
+  if (sha.Final() != entry.digest) return entry.path + " in the medium does not match its digest: it was changed";
+  return {};
+}
+
+std::string CarriedMedium::Read(const pack::Entry& entry, std::string& bytes) const {
+  bytes.clear();
+  return Stream(entry, [&bytes](std::string_view piece) {
+    bytes.append(piece);
+    return true;
+  });
+}
+
+std::string CarriedMedium::CheckAll() const {
+  for (const pack::Entry& e : entries_) {
+    if (e.folder) continue;
+    if (std::string why = Stream(e, [](std::string_view) { return true; }); !why.empty()) return why;
+  }
+  return {};
+}
+
+std::string CarriedMedium::ProgramBytes(std::string& bytes) const {
+  for (const pack::Entry& e : entries_)
+    if (e.path == pack::kProgramEntry) return Read(e, bytes);
+  bytes.assign(static_cast<std::size_t>(trailer_.programSize), '\0');
+  if (!ReadAt(static_cast<HANDLE>(file_), 0, bytes.data(), bytes.size()))
+    return "the program cannot be read from its own file: " + SystemErrorText(GetLastError());
+  return {};
+}
+
+}  // namespace tol
