@@ -97,7 +97,7 @@ std::optional<Trailer> ParseTrailer(std::string_view tail) {
   for (int pad = 0; pad < 8 && end > 0 && tail[end - 1] == '\0'; ++pad) --end;
   if (end < kTrailerSize) return std::nullopt;
   const std::string_view t = tail.substr(end - kTrailerSize, kTrailerSize);
-  if (t.substr(56) != kTrailerMark || Number(t, 48, 8) != kFormat) return std::nullopt;
+  if (t.substr(64) != kTrailerMark || Number(t, 56, 8) != kFormat) return std::nullopt;
   Trailer trailer;
   trailer.programSize = Number(t, 0, 8);
   trailer.indexOffset = Number(t, 8, 8);

@@ -18,7 +18,7 @@ namespace tol::pack {
 
 inline constexpr std::string_view kTrailerMark{"TOLMEDIA", 8};
 inline constexpr std::string_view kIndexMark{"TOLINDEX", 8};
-inline constexpr std::size_t kTrailerSize = 64;
+inline constexpr std::size_t kTrailerSize = 72;  // three numbers, the index's digest, the form, the mark
 inline constexpr std::uint64_t kFormat = 1;
 // The entry that holds the program alone, signed as the publisher signed it: what is
 // installed as the uninstaller. A name that no file of a medium can have.

@@ -1,6 +1,10 @@
 // setupmedium: puts a distribution medium together from a product folder and checks it.
 // Usage: setupmedium [--lang ja|en] [--setup <SETUP.EXE>] [--force] <product folder> <output folder>
+//        setupmedium [--lang ja|en] [--setup <SETUP.EXE>] --single-file <file.exe> [--sign "<command>"] <folder>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "tools/medium/messages.h"
 #include "tools/medium/plan.h"
 #include "tools/medium/program_folder.h"
+#include "tools/medium/single_file.h"
 
 namespace fs = std::filesystem;
 
@@ -23,10 +28,96 @@ int Fail(const std::string& message) {
   return 2;
 }
 
+// The setup program of the build this tool belongs to, or the one given.
+fs::path SetupProgramPath(const std::string& given) {
+  if (!given.empty()) return check::PathOf(given);
+  const fs::path folder = medium::ProgramFolder();
+  auto found = check::MediumFolder(folder).FindFile("setup.exe");
+  return found ? *found : folder / "setup.exe";
+}
+
+// One executable from a product folder or a finished medium folder (one with its
+// SETUP.EXE): the medium is made in a folder of its own first, then checked and carried.
+int MakeSingleFile(const std::string& source, const std::string& outputName, const std::string& sign,
+                   const std::string& setupGiven, check::Lang lang) {
+  const bool ja = lang == check::Lang::Ja;
+  const fs::path from = check::PathOf(source);
+  const fs::path output = check::PathOf(outputName);
+  std::error_code ec;
+  const bool finished = check::MediumFolder(from).FindFile("setup.exe").has_value() && setupGiven.empty();
+  const fs::path work = fs::temp_directory_path(ec) / ("setupmedium-" + std::to_string(std::random_device{}()));
+  struct Cleanup {
+    fs::path path;
+    ~Cleanup() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } cleanup{work};
+  fs::create_directories(work, ec);
+  if (ec) return Fail(check::Utf8Path(work) + ": " + ec.message());
+
+  fs::path mediumFolder = from;
+  std::string program;
+  if (finished) {
+    if (!tol::ReadWholeFile(check::Utf8Path(*check::MediumFolder(from).FindFile("setup.exe")), program))
+      return Fail(medium::NoSetupProgram(check::Utf8Path(from / "SETUP.EXE"), true, lang));
+  } else {
+    medium::Plan plan = medium::PlanMedium(source);
+    if (plan.product.fatal != check::Fatal::None) return Fail(check::FatalMessage(plan.product.fatal, plan.product, lang));
+    const fs::path setupPath = SetupProgramPath(setupGiven);
+    if (!tol::ReadWholeFile(check::Utf8Path(setupPath), program))
+      return Fail(medium::NoSetupProgram(check::Utf8Path(setupPath), !setupGiven.empty(), lang));
+    if (!plan.problems.empty()) {
+      check::WriteOut(medium::RenderProblems(plan, lang));
+      return 1;
+    }
+    mediumFolder = work / "medium";
+    fs::create_directories(mediumFolder, ec);
+    medium::WriteResult written = medium::WriteMedium(plan, program, mediumFolder);
+    if (!written.ok) return Fail(medium::WriteFailure(written, lang));
+  }
+  check::CheckResult result = check::CheckMedium(check::Utf8Path(mediumFolder));
+  if (result.fatal != check::Fatal::None || check::ExitCodeOf(result) != 0) {
+    check::WriteErr(check::RenderText(result, lang));
+    return check::ExitCodeOf(result) ? check::ExitCodeOf(result) : 1;
+  }
+
+  // Signed: the program alone first (what is installed as the uninstaller), then the whole.
+  std::optional<std::string> signedProgram;
+  std::string error;
+  if (!sign.empty()) {
+    const fs::path bare = work / "program.exe", signedBare = work / "program-signed.exe";
+    std::string bytes;
+    std::ofstream(bare, std::ios::binary).write(program.data(), static_cast<std::streamsize>(program.size()));
+    if (!medium::RunSigningCommand(sign, bare, signedBare, error) ||
+        !tol::ReadWholeFile(check::Utf8Path(signedBare), bytes))
+      return Fail(error.empty() ? "the program could not be signed" : error);
+    signedProgram = std::move(bytes);
+  }
+  const fs::path unsignedFile = sign.empty() ? output : work / "single.exe";
+  medium::SingleFileResult made = medium::WriteSingleFile(mediumFolder, program, signedProgram, unsignedFile);
+  if (!made.ok) return Fail(made.error);
+  if (!sign.empty() && !medium::RunSigningCommand(sign, unsignedFile, output, error)) return Fail(error);
+  std::string text;
+  for (const std::string& link : made.skipped)
+    text += (ja ? "警告: リンクは入れません: " : "warning: a link is not carried: ") + link + "\n";
+  const std::uintmax_t size = fs::file_size(output, ec);
+  const std::uintmax_t overhead = size - made.programBytes - made.mediumBytes;
+  text += ja ? "1 つのファイル " + outputName + "（" + std::to_string(size) + " バイト: プログラム " +
+                   std::to_string(made.programBytes) + "、媒体のファイル " + std::to_string(made.mediumBytes) +
+                   "、索引" + (sign.empty() ? "" : "・署名・署名したプログラム") + " " + std::to_string(overhead) + "）\n"
+             : "single file " + outputName + " (" + std::to_string(size) + " bytes: program " +
+                   std::to_string(made.programBytes) + ", medium files " + std::to_string(made.mediumBytes) +
+                   ", index" + (sign.empty() ? "" : ", signatures and the signed program") + " " +
+                   std::to_string(overhead) + ")\n";
+  check::WriteOut(text);
+  return 0;
+}
+
 int Run(const std::vector<std::string>& args) {
   check::Lang lang = check::Lang::Ja;
   bool help = false, bad = false, force = false, setupGiven = false;
-  std::string setup;
+  std::string setup, singleFile, sign;
   std::vector<std::string> paths;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -34,6 +125,10 @@ int Run(const std::vector<std::string>& args) {
       help = true;
     } else if (a == "--force") {
       force = true;
+    } else if (a == "--single-file" && i + 1 < args.size()) {
+      singleFile = args[++i];
+    } else if (a == "--sign" && i + 1 < args.size()) {
+      sign = args[++i];
     } else if (a == "--setup" && i + 1 < args.size()) {
       setup = args[++i];
       setupGiven = true;
@@ -52,7 +147,8 @@ int Run(const std::vector<std::string>& args) {
     check::WriteOut(medium::UsageText(lang));
     return 0;
   }
-  if (bad || paths.size() != 2 || (setupGiven && setup.empty())) {
+  if (!singleFile.empty() && !bad && paths.size() == 1) return MakeSingleFile(paths[0], singleFile, sign, setup, lang);
+  if (bad || paths.size() != 2 || (setupGiven && setup.empty()) || !sign.empty()) {
     check::WriteErr(medium::UsageText(lang));
     return 2;
   }
