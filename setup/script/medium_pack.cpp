@@ -51,6 +51,17 @@ struct Cursor {
 
 }  // namespace
 
+bool SetCarryMark(std::string& program, bool carries) {
+  std::string stem;
+  for (std::size_t i = 0; i + 1 < kCarryMarkSize; ++i) stem += static_cast<char>(kCarryMarkShifted[i] - 1);
+  const std::size_t at = program.find(stem);
+  if (at == std::string::npos || program.find(stem, at + 1) != std::string::npos ||
+      program.size() - at < kCarryMarkSize)
+    return false;
+  program[at + stem.size()] = carries ? '1' : '0';
+  return true;
+}
+
 bool ValidMediumPath(std::string_view path) {
   if (path.empty() || path.size() > 32767) return false;
   std::size_t start = 0;

@@ -57,6 +57,14 @@ std::optional<std::vector<Entry>> ParseIndex(std::string_view bytes, const Trail
 // the bytes are no program the signature's place can be read from.
 std::optional<std::uint64_t> MediumEnd(std::string_view head, std::uint64_t fileSize);
 
+// The text in the program whose last character the medium maker turns from "0" to "1" in
+// the copy that carries a medium: a copy so marked that has none was cut short.
+// Kept here with each character one code higher, so that this text is never taken for it.
+inline constexpr std::string_view kCarryMarkShifted = "UPMMJL.DBSSJFT.NFEJVN>1";
+inline constexpr std::size_t kCarryMarkSize = kCarryMarkShifted.size();
+// Turns the mark of a program's bytes on or off; false when the bytes hold no single mark.
+bool SetCarryMark(std::string& program, bool carries);
+
 // Whether the path is one a medium may hold.
 bool ValidMediumPath(std::string_view path);
 

@@ -45,6 +45,11 @@ std::string g_fault;
 
 }  // namespace
 
+// The mark that the medium maker turns on in the copy of the program that carries a medium.
+extern "C" {
+__attribute__((used)) volatile const char kCarryMark[pack::kCarryMarkSize + 1] = "TOLLIK-CARRIES-MEDIUM=0";
+}
+
 const std::string& CarriedMedium::Fault() {
   Get();
   return g_fault;
@@ -52,40 +57,37 @@ const std::string& CarriedMedium::Fault() {
 
 const CarriedMedium* CarriedMedium::Get() {
   static const std::unique_ptr<CarriedMedium> medium = []() -> std::unique_ptr<CarriedMedium> {
+    // A program made to carry a medium that has none (cut short) may not run as a plain
+    // one, which reads the files beside it.
+    const bool carries = kCarryMark[pack::kCarryMarkSize - 1] == '1';
+    auto fault = [carries](const std::string& why) -> std::unique_ptr<CarriedMedium> {
+      if (carries) g_fault = why;
+      return nullptr;
+    };
     HANDLE file = HeldFile(ProgramFile());
     LARGE_INTEGER size{};
-    if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &size)) return nullptr;
+    if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &size))
+      return fault("the program's own file cannot be read: " + SystemErrorText(GetLastError()));
     const std::uint64_t fileSize = static_cast<std::uint64_t>(size.QuadPart);
     std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 4096)), '\0');
-    if (!ReadAt(file, 0, head.data(), head.size())) return nullptr;
+    if (!ReadAt(file, 0, head.data(), head.size())) return fault("the program's own file cannot be read");
     const std::optional<std::uint64_t> end = pack::MediumEnd(head, fileSize);
-    if (!end || *end < pack::kTrailerSize) return nullptr;
+    if (!end || *end < pack::kTrailerSize) return fault("the program's file is cut: its signature is not whole");
     std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(*end, pack::kTrailerSize + 8)), '\0');
-    if (!ReadAt(file, *end - tail.size(), tail.data(), tail.size())) return nullptr;
+    if (!ReadAt(file, *end - tail.size(), tail.data(), tail.size())) return fault("the program's own file cannot be read");
     const std::optional<pack::Trailer> trailer = pack::ParseTrailer(tail);
-    if (!trailer) {
-      // A program that ends in the start of a medium's mark was cut.
-      if (tail.find(pack::kIndexMark) != std::string::npos || *end != fileSize)
-        g_fault = "the medium in the program's file has no end: the file is cut";
-      return nullptr;
-    }
+    if (!trailer) return fault("the medium in the program's file has no end: the file is cut");
     const pack::Trailer& t = *trailer;
+    if (!carries) return nullptr;  // a medium added to a program not made for it
     if (t.programSize > t.indexOffset || t.indexOffset > *end || t.indexSize > *end - t.indexOffset ||
-        t.indexSize > (256u << 20)) {
-      g_fault = "the medium in the program's file is cut or its end is changed";
-      return nullptr;
-    }
+        t.indexSize > (256u << 20))
+      return fault("the medium in the program's file is cut or its end is changed");
     std::string index(static_cast<std::size_t>(t.indexSize), '\0');
-    if (!ReadAt(file, t.indexOffset, index.data(), index.size()) || Sha256Of(index) != t.indexDigest) {
-      g_fault = "the index of the medium in the program's file does not match its digest";
-      return nullptr;
-    }
+    if (!ReadAt(file, t.indexOffset, index.data(), index.size()) || Sha256Of(index) != t.indexDigest)
+      return fault("the index of the medium in the program's file does not match its digest");
     std::string why;
     std::optional<std::vector<pack::Entry>> entries = pack::ParseIndex(index, t, why);
-    if (!entries) {
-      g_fault = "the medium in the program's file cannot be used: " + why;
-      return nullptr;
-    }
+    if (!entries) return fault("the medium in the program's file cannot be used: " + why);
     std::unique_ptr<CarriedMedium> medium(new CarriedMedium());
     medium->file_ = file;
     medium->trailer_ = t;
@@ -227,6 +229,7 @@ std::string CarriedMedium::ProgramBytes(std::string& bytes) const {
   bytes.assign(static_cast<std::size_t>(trailer_.programSize), '\0');
   if (!ReadAt(static_cast<HANDLE>(file_), 0, bytes.data(), bytes.size()))
     return "the program cannot be read from its own file: " + SystemErrorText(GetLastError());
+  pack::SetCarryMark(bytes, false);  // alone, it carries nothing
   return {};
 }
 

@@ -84,7 +84,15 @@ SingleFileResult WriteSingleFile(const fs::path& mediumFolder, std::string_view 
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     at += bytes.size();
   };
-  put(program);
+  std::string marked(program);
+  if (!tol::pack::SetCarryMark(marked, true)) {
+    result.error = "the setup program has no mark for a medium it carries: is it the setup program of this build?";
+    out.close();
+    std::error_code ignored;
+    fs::remove(part, ignored);
+    return result;
+  }
+  put(marked);
   result.programBytes = program.size();
   std::vector<char> buffer(1 << 20);
   for (std::size_t i = 0; i < entries.size(); ++i) {
