@@ -287,6 +287,9 @@ PackageResult WritePackage(const Package& p, const fs::path& medium, const fs::p
   }
   auto fail = [&](PackageResult::Failure failure, std::string path) {
     result.failure = failure;
+    // A file of the package is named where it would have been.
+    const std::string made = partial.empty() ? "" : check::Utf8Path(partial);
+    if (!made.empty() && path.starts_with(made)) path = check::Utf8Path(target) + path.substr(made.size());
     result.path = std::move(path);
     std::error_code ignored;
     if (!partial.empty()) fs::remove_all(partial, ignored);

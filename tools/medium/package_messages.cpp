@@ -124,8 +124,8 @@ std::string PackageFailure(const PackageResult& result, check::Lang lang) {
   const char* code = result.failure == PackageResult::Failure::Zip     ? result.zipFailure.c_str()
                      : result.failure == PackageResult::Failure::Place ? "package-place"
                                                                        : "package-write";
-  return PackageOptionLine({check::Severity::Error, 0, code, {result.path}}, lang) +
-         T(lang, "。パッケージは作っていません", "; no package was made");
+  return PackageMessage({check::Severity::Error, 0, code, {result.path}}, lang) +
+         T(lang, "。パッケージは作っていません", "; no package was made") + " [" + code + "]";
 }
 
 }  // namespace medium
