@@ -40,17 +40,7 @@ struct Case {
 
 std::string Packed(std::string_view data, char lastChar) { return lzc::Compress(data, lastChar); }
 
-// The start of a PE file for the machine: "MZ", the header's offset at 0x3C, "PE\0\0" and
-// the Machine field there.
-std::string Pe(unsigned machine) {
-  std::string bytes(0x100, '\0');
-  bytes.replace(0, 2, "MZ");
-  bytes[0x3C] = '\x80';
-  bytes.replace(0x80, 4, std::string("PE\0\0", 4));
-  bytes[0x84] = static_cast<char>(machine & 0xFF);
-  bytes[0x85] = static_cast<char>(machine >> 8);
-  return bytes;
-}
+std::string Pe(unsigned machine) { return toltest::PeStart(machine); }
 
 const std::string kUtf16Script = std::string("\xFF\xFE", 2) + [] {
   std::string units;

@@ -47,16 +47,7 @@ TEST(Package, Crc32OfTheCheckText) {
   EXPECT_EQ(medium::Crc32(0, ""), 0u);
 }
 
-// The start of a PE file for the machine.
-std::string Pe(unsigned machine) {
-  std::string bytes(0x100, '\0');
-  bytes.replace(0, 2, "MZ");
-  bytes[0x3C] = '\x80';
-  bytes.replace(0x80, 4, std::string("PE\0\0", 4));
-  bytes[0x84] = static_cast<char>(machine & 0xFF);
-  bytes[0x85] = static_cast<char>(machine >> 8);
-  return bytes;
-}
+using toltest::PeStart;
 
 TEST(Package, OptionsAsWingetTakesThem) {
   struct Case {
@@ -105,7 +96,7 @@ TEST(Package, OptionsAsWingetTakesThem) {
     o.url = c.url;
     if (c.license) o.license = c.license;
     o.description = c.description;
-    const auto problem = medium::PackageOptionProblem(o, PathFromUtf8(dir.File("product")), PathFromUtf8(dir.File("medium")), Pe(0x8664));
+    const auto problem = medium::PackageOptionProblem(o, PathFromUtf8(dir.File("product")), PathFromUtf8(dir.File("medium")), PeStart(0x8664));
     EXPECT_EQ(problem ? problem->code : "", c.code);
     if (problem) EXPECT_FALSE(medium::PackageMessage(*problem, check::Lang::Ja).empty());
   }
@@ -147,7 +138,7 @@ TEST(Package, ScriptsThatNameNoPackage) {
     o.url = "https://e.com/m.zip";
     o.description = "abc";
     std::vector<check::Finding> problems, warnings;
-    const medium::Package p = medium::PlanPackage(o, plan, Pe(0x14C), problems, warnings);
+    const medium::Package p = medium::PlanPackage(o, plan, PeStart(0x14C), problems, warnings);
     std::string found;
     for (const auto& f : problems) found += f.code + " at " + std::to_string(f.line) + "; ";
     EXPECT_EQ(found, *c.code ? std::string(c.code) + " at " + std::to_string(c.line) + "; " : "");
