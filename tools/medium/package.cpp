@@ -156,7 +156,7 @@ std::optional<check::Finding> PackageOptionProblem(const PackageOptions& o, cons
   if (!LengthWithin(*o.description, 3, 256)) return Problem("package-bad-description", {*o.description});
 
   const fs::path folder = check::PathOf(o.folder);
-  switch (o.folder.empty() ? OutputUse::IsProduct : JudgeOutput(product, folder)) {
+  switch (o.folder.empty() ? OutputUse::NotFolder : JudgeOutput(product, folder)) {
     case OutputUse::Fresh:
     case OutputUse::Empty: break;
     case OutputUse::NotEmpty: return Problem("package-folder-not-empty", {o.folder});
