@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ googletest libgtest-dev
   mingw-w64 wine wine64 xvfb xauth fonts-ipafont-gothic
   mscompress clang-14 libclang-rt-14-dev imagemagick liblnk-utils python3
-  openssl osslsigncode
+  openssl osslsigncode python3-yaml unzip
 )
 
 missing=()

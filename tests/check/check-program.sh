@@ -50,7 +50,7 @@ json_ok "$work/out" 'j["errors"] == 0 and j["summary"]["title"]["setup"] == "ミ
 bad="$work/bad"
 mkdir -p "$bad"
 printf 'MZ' > "$bad/SETUP.EXE"
-printf '[Title]\r\nSetup="say "hi"\x01"\r\nSet\tup=x\r\nUnSetupKey=x\r\n[CopyFile]\r\nFile1=(App)\\NONE.TXT\r\nFile0100=(App)\\X\r\n' > "$bad/SETUP.INI"
+printf '[Title]\r\nSetup="say "hi"\x01"\r\nSet\tup=x\r\nUnSetupKey=x\r\n[CopyFile]\r\nFile1=(App)\\NONE.TXT\r\nFile0100=(App)\\X\r\n[Product]\r\nVersion=1\r\nPublisher=P\r\n' > "$bad/SETUP.INI"
 run 1 --json --lang en "$bad"
 json_ok "$work/out" '[(f["code"], f["line"]) for f in j["findings"]] == [("unknown-key", 3), ("missing-source", 6), ("key-leading-zero", 7)] and "\t" in j["findings"][0]["message"] and j["summary"]["title"]["setup"] == "say \"hi\"\x01"'
 run 1 "$bad"
@@ -63,7 +63,7 @@ printf 'MZ' > "$lz/SETUP.EXE"
 printf 'read me\r\n' > "$work/README.TXT"
 (cd "$work" && mscompress README.TXT)  # writes README.TXT_
 mv "$work/README.TXT_" "$lz/README.TX_"
-printf '[CopyFile]\r\nFile1=(App)\\README.TX_\r\n[Title]\r\nUnSetupKey=T\r\n' > "$lz/SETUP.INI"
+printf '[CopyFile]\r\nFile1=(App)\\README.TX_\r\n[Title]\r\nUnSetupKey=T\r\n[Product]\r\nVersion=1\r\nPublisher=P\r\n' > "$lz/SETUP.INI"
 run 0 --json "$lz"
 json_ok "$work/out" '[f["code"] for f in j["findings"]] == ["lz-no-name"]'
 printf 'T' | dd of="$lz/README.TX_" bs=1 seek=9 conv=notrunc status=none

@@ -40,21 +40,12 @@ struct Case {
 
 std::string Packed(std::string_view data, char lastChar) { return lzc::Compress(data, lastChar); }
 
-// The start of a PE file for the machine: "MZ", the header's offset at 0x3C, "PE\0\0" and
-// the Machine field there.
-std::string Pe(unsigned machine) {
-  std::string bytes(0x100, '\0');
-  bytes.replace(0, 2, "MZ");
-  bytes[0x3C] = '\x80';
-  bytes.replace(0x80, 4, std::string("PE\0\0", 4));
-  bytes[0x84] = static_cast<char>(machine & 0xFF);
-  bytes[0x85] = static_cast<char>(machine >> 8);
-  return bytes;
-}
+std::string Pe(unsigned machine) { return toltest::PeStart(machine); }
 
 const std::string kUtf16Script = std::string("\xFF\xFE", 2) + [] {
   std::string units;
-  for (char c : std::string("[Title]\r\nSetup=T\r\nUnSetupKey=T\r\n[CopyFile]\r\nFile1=(App)\\NONE.TXT\r\n"))
+  for (char c : std::string("[Title]\r\nSetup=T\r\nUnSetupKey=T\r\n[CopyFile]\r\nFile1=(App)\\NONE.TXT\r\n"
+                            "[Product]\r\nVersion=1.0\r\nPublisher=T\r\n"))
     units += std::string{c, '\0'};
   return units;
 }();
@@ -90,7 +81,7 @@ const Case kCases[] = {
     {"shared key after a token without backslash", ShiftJisLines("[DeleteRegistry]\nKey1=(Local)SOFTWARE\n"), {},
      "delete-shared", 2, E},
     {"root in lower case, a first-level key", ShiftJisLines("[DeleteRegistry]\nKey1=(local)\n"), {}, "delete-shared", 2, E},
-    {"unknown platform", ShiftJisLines("[Product]\nVersion=1.0\nPlatform=amd64\n"), {}, "bad-platform", 3, E},
+    {"unknown platform", ShiftJisLines("[Product]\nVersion=1.0\nPlatform=amd64\nPublisher=P\n"), {}, "bad-platform", 3, E},
     {"tree folder missing", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\plugins\n"), {}, "tree-missing", 2, E},
     {"tree above the medium", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\..\n"), {}, "tree-no-folder", 2, E},
     {"tree file with a comma", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\n"), {{"p/a,b.txt", "x"}}, "tree-comma",
@@ -101,7 +92,7 @@ const Case kCases[] = {
      {{"p/a.txt", "a"}, {"p/q/X.DLL.", "x"}}, "name-trailing-dot", 2, E},
     {"tree folder name ending in a blank", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\n"),
      {{"p/a.txt", "a"}, {"p/old /b.txt", "b"}}, "name-trailing-dot", 2, E},
-    {"icon without a path token", ShiftJisLines("[Product]\nIcon=C:\\Tool\\TOOL.ICO\n"), {}, "icon-no-token", 2, E},
+    {"icon without a path token", ShiftJisLines("[Product]\nIcon=C:\\Tool\\TOOL.ICO\nVersion=1.0\nPublisher=P\n"), {}, "icon-no-token", 2, E},
     // Warnings.
     {"no entry key name of its own", ShiftJisLines("[Title]\nSetup=Tool\n"), {}, "no-entry-key", 1},
     {"token in lower case", ShiftJisLines("[MakeFolder]\nFolder1=(app)\\DATA\n"), {}, "token-case", 2},
@@ -143,7 +134,7 @@ const Case kCases[] = {
      {{"README.TXT", "r"}, {"README.TX_", Packed("r", 'T')}}, "duplicate-destination", 3},
     {"root alone deleted", ShiftJisLines("[DeleteRegistry]\nKey1=(Local)\\\n"), {}, "delete-root", 2},
     {"integer that is none",
-     ShiftJisLines("[Registry]\nKey1=(Cuser)\\SOFTWARE\\T\nName1=N\nValue1=(Int)12x\n"), {}, "bad-integer", 4},
+     ShiftJisLines("[Registry]\nKey1=(Local)\\SOFTWARE\\T\nName1=N\nValue1=(Int)12x\n"), {}, "bad-integer", 4},
     {"option in lower case", ShiftJisLines("[CopyFile]\nFile1=(App)\\A.EXE,/c\n"), {{"A.EXE", "a"}}, "file-option", 2},
     {"compressed name not stored", ShiftJisLines("[CopyFile]\nFile1=(App)\\README.TX_\n"),
      {{"README.TX_", Packed("r", '\0')}}, "lz-no-name", 2},
@@ -159,11 +150,19 @@ const Case kCases[] = {
     {"64-bit library for the 32-bit system folder", ShiftJisLines("[CopyFile]\nFile1=(Sys)\\A.DLL\n"),
      {{"A.DLL", Pe(0x8664)}}, "system-architecture", 2},
     {"compressed 32-bit control for the 64-bit system folder",
-     ShiftJisLines("[Product]\nPlatform=x64\n[CopyFile]\nFile1=(Sys)\\B.OC_\n"), {{"B.OC_", Packed(Pe(0x14C), 'X')}},
-     "system-architecture", 4},
+     ShiftJisLines("[CopyFile]\nFile1=(Sys)\\B.OC_\n[Product]\nPlatform=x64\nVersion=1.0\nPublisher=P\n"),
+     {{"B.OC_", Packed(Pe(0x14C), 'X')}}, "system-architecture", 2},
     {"64-bit program, values in the 32-bit view",
      ShiftJisLines("[CopyFile]\nFile1=(App)\\P.EXE\n[Registry]\nKey1=(Local)\\SOFTWARE\\T\nName1=N\nValue1=1\n"),
      {{"P.EXE", Pe(0x8664)}}, "registry-view", 2},
+    // Warnings for package channels and deployment as the system account.
+    {"no version", ShiftJisLines("[Product]\nPublisher=P\n"), {}, "no-version", 1},
+    {"empty publisher", ShiftJisLines("[Title]\nUnSetupKey=T\n[Product]\nVersion=2.0\nPublisher=\n"), {},
+     "no-publisher", 3},
+    {"value below (Cuser)", ShiftJisLines("[Registry]\nKey1=(Cuser)\\Software\\T\nName1=N\nValue1=1\n"), {},
+     "registry-current-user", 2},
+    {"value below no root token", ShiftJisLines("[Registry]\nKey7=Software\\T\nName7=N\nValue7=(Int)1\n"), {},
+     "registry-current-user", 2},
     // Media that check clean.
     {"tree with same names apart, keys past 99 with gaps",
      ShiftJisLines("[CopyFolder]\nFolder1=(App)\\Plugins,/L\n[CopyFile]\nFile150=(App)\\plugins\\b\\EXTRA.TXT\n"
@@ -190,12 +189,14 @@ const Case kCases[] = {
      {{"README.TX_", Packed("r", 'T')}}, ""},
 };
 
-// A script that names its Add/Remove Programs key, as a product's script should: the
-// script, and a [Title] section with an UnSetupKey after it where it has none (a script
-// in UTF-16 stays as it is).
+// A script that names its Add/Remove Programs key, version and publisher, as a product's
+// script should: the script, and after it a [Title] section with an UnSetupKey and a
+// [Product] section with a Version and a Publisher where it has none (a script in UTF-16
+// stays as it is).
 std::string Named(std::string script) {
-  if (script.find("[Title]") == std::string::npos && !script.starts_with("\xFF\xFE"))
-    script += "\r\n[Title]\r\nUnSetupKey=Tollik\r\n";
+  if (script.starts_with("\xFF\xFE")) return script;
+  if (script.find("[Title]") == std::string::npos) script += "\r\n[Title]\r\nUnSetupKey=Tollik\r\n";
+  if (script.find("[Product]") == std::string::npos) script += "\r\n[Product]\r\nVersion=1.0\r\nPublisher=Tollik\r\n";
   return script;
 }
 
@@ -244,6 +245,20 @@ TEST(SetupCheck, EachFindingOnceOnItsLine) {
   }
 }
 
+// Without a [Product] section both details that package channels match on are missing,
+// for the script as a whole; a value under a misspelt root token is told once, as such.
+TEST(SetupCheck, ChannelDetailsMissingWithoutProduct) {
+  ScratchFolder dir;
+  dir.Write("SETUP.EXE", "MZ");
+  dir.Write("SETUP.INI", ShiftJisLines("[Title]\nUnSetupKey=T\n[Registry]\nKey1=(cuser)\\Software\\T\nName1=N\nValue1=1\n"));
+  check::CheckResult r = check::CheckMedium(dir.File(""));
+  ASSERT_EQ(r.fatal, check::Fatal::None);
+  std::string found;
+  for (const auto& f : r.findings) found += f.code + " at " + std::to_string(f.line) + "; ";
+  EXPECT_EQ(found, "no-version at 0; no-publisher at 0; token-case at 4; ");
+  EXPECT_EQ(check::ExitCodeOf(r), 0);
+}
+
 TEST(SetupCheck, SummaryFollowsTheInstallAndTheUninstall) {
   ScratchFolder dir;
   dir.Write("SETUP.EXE", "MZ");
@@ -263,7 +278,11 @@ TEST(SetupCheck, SummaryFollowsTheInstallAndTheUninstall) {
                              "[DeleteRegistry]\nKey1=(Local)\\SOFTWARE\\Maker\n")));
   check::CheckResult r = check::CheckMedium(dir.File(""));
   ASSERT_EQ(r.fatal, check::Fatal::None);
-  EXPECT_TRUE(r.findings.empty());
+  // A key without a root token lies below HKEY_CURRENT_USER, where the system account's
+  // installs write into its own hive.
+  ASSERT_EQ(r.findings.size(), 1u);
+  EXPECT_EQ(r.findings[0].code, "registry-current-user");
+  EXPECT_EQ(r.findings[0].line, 19);
   const check::Summary& s = r.summary;
   EXPECT_EQ(s.targetFolder, "C:\\Program Files\\Tool\\");
   ASSERT_EQ(s.folders.size(), 1u);
@@ -298,7 +317,7 @@ TEST(SetupCheck, SummaryFollowsTheInstallAndTheUninstall) {
 // (Sys) is the system folder of the platform's view, as setup resolves it on 64-bit Windows.
 TEST(SetupCheck, PlatformPicksTheSystemFolder) {
   for (const auto& [product, system] : {std::pair<std::string, std::string>{"", "C:\\Windows\\SysWOW64"},
-                                        {"[Product]\nPlatform=x64\n", "C:\\Windows\\system32"}}) {
+                                        {"[Product]\nPlatform=x64\nVersion=1.0\nPublisher=P\n", "C:\\Windows\\system32"}}) {
     SCOPED_TRACE(product);
     ScratchFolder dir;
     dir.Write("SETUP.EXE", "MZ");
@@ -319,7 +338,8 @@ TEST(SetupCheck, SummaryLeavesOutWhatTheUninstallRefuses) {
   dir.Write("SETUP.EXE", "MZ");
   dir.Write("SETUP.INI", ShiftJisLines("[Title]\nSetup=Tool\nUnSetupKey\nUnSetup=.\n[DefaultFolder]\nFolder=(Prg)\\Tool\n"
                                        "[DeleteRegistry]\nKey1=(Local)\\SOFTWARE\\Classes\n"
-                                       "Key2=(Local)\\SOFTWARE\\Classes\\Tool.Document\nKey3=(Local)\\SOFTWARE\n"));
+                                       "Key2=(Local)\\SOFTWARE\\Classes\\Tool.Document\nKey3=(Local)\\SOFTWARE\n"
+                                       "[Product]\nVersion=1.0\nPublisher=P\n"));
   check::CheckResult r = check::CheckMedium(dir.File(""));
   ASSERT_EQ(r.fatal, check::Fatal::None);
   std::string found;
@@ -361,7 +381,7 @@ TEST(SetupCheck, DeleteSharedForEachKeyTheUninstallKeepsWhole) {
     }
     ++line;
   }
-  dir.Write("SETUP.INI", ShiftJisLines(script));
+  dir.Write("SETUP.INI", ShiftJisLines(script + "[Product]\nVersion=1.0\nPublisher=P\n"));
   check::CheckResult r = check::CheckMedium(dir.File(""));
   ASSERT_EQ(r.fatal, check::Fatal::None);
   std::string found;

@@ -81,4 +81,14 @@ std::string ShiftJisLines(std::string_view utf8) {
   return *sjis;
 }
 
+std::string PeStart(unsigned machine) {
+  std::string bytes(0x100, '\0');
+  bytes.replace(0, 2, "MZ");
+  bytes[0x3C] = '\x80';
+  bytes.replace(0x80, 4, std::string("PE\0\0", 4));
+  bytes[0x84] = static_cast<char>(machine & 0xFF);
+  bytes[0x85] = static_cast<char>(machine >> 8);
+  return bytes;
+}
+
 }  // namespace toltest

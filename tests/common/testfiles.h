@@ -44,4 +44,8 @@ void WriteLinkedTree(const ScratchFolder& dir, const ScratchFolder& outside);
 // A UTF-8 text as a publisher's editor saves it: Shift-JIS with CR LF line ends.
 std::string ShiftJisLines(std::string_view utf8);
 
+// The start of a PE file for the machine (0x14C x86, 0x8664 x64, 0xAA64 ARM64): "MZ", the
+// header's offset at 0x3C, "PE\0\0" there and the Machine field after it.
+std::string PeStart(unsigned machine);
+
 }  // namespace toltest

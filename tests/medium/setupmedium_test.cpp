@@ -68,7 +68,8 @@ TEST(SetupMedium, FolderTreesGoOnTheMediumWithTheirStructure) {
 // is written passes its own check (a tree with only an empty folder in it too).
 TEST(SetupMedium, EmptyTreeFoldersGoOnTheMedium) {
   ScratchFolder product, output;
-  product.Write("SETUP.INI", ShiftJisLines("[Title]\nUnSetupKey=Data\n[CopyFolder]\nFolder1=(App)\\Data\nFolder2=(App)\\Only\n"));
+  product.Write("SETUP.INI", ShiftJisLines("[Title]\nUnSetupKey=Data\n[CopyFolder]\nFolder1=(App)\\Data\nFolder2=(App)\\Only\n"
+                                           "[Product]\nVersion=1.0\nPublisher=P\n"));
   for (const char* folder : {"Data/empty", "Data/deep/er", "Only/none"})
     fs::create_directories(PathFromUtf8(product.File(folder)));
   product.Write("Data/deep/x.txt", "x");
@@ -92,7 +93,7 @@ TEST(SetupMedium, EmptyTreeFoldersGoOnTheMedium) {
 
 TEST(SetupMedium, TreeLinksStayOffTheMedium) {
   ScratchFolder product, outside, output;
-  product.Write("SETUP.INI", ShiftJisLines("[Title]\nUnSetupKey=Tool\n[CopyFolder]\nFolder1=(App)\\p\n"));
+  product.Write("SETUP.INI", ShiftJisLines("[Title]\nUnSetupKey=Tool\n[CopyFolder]\nFolder1=(App)\\p\n[Product]\nVersion=1.0\nPublisher=P\n"));
   toltest::WriteLinkedTree(product, outside);
   medium::Plan plan = medium::PlanMedium(product.File(""));
   ASSERT_EQ(plan.product.fatal, check::Fatal::None);

@@ -87,6 +87,7 @@ void Checker::Run() {
   CheckDeleteRegistry();
   CheckExecuteFile();
   CheckArchitectures();
+  CheckDeployment();
   if (!medium_.FindFile("SETUP.EXE")) Warn(0, "no-setup-exe", {});
   SummariseUninstall();
   std::stable_sort(result_.findings.begin(), result_.findings.end(),

@@ -13,6 +13,7 @@
 #include "setup/script/textcodec.h"
 #include "tools/check/checker.h"
 #include "tools/check/link.h"
+#include "tools/check/pe.h"
 
 // The checks of the script's sections, one by one, and of the programs that the install copies.
 namespace check {
@@ -376,17 +377,6 @@ void Checker::CheckProduct() {
 
 namespace {
 
-constexpr std::uint16_t kMachineX86 = 0x14C;
-constexpr std::uint16_t kMachineX64 = 0x8664;
-// Enough of a program file for its PE header, which lies near the start.
-constexpr std::size_t kPeHeadBytes = 64 * 1024;
-
-std::uint32_t LittleEndian(std::string_view bytes, std::size_t at, int count) {
-  std::uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
-
 // The first bytes of a compressed file's content, expanded: after the header, a flag
 // byte for each eight items, low bit first; a set bit is a literal byte, a clear one two
 // bytes of a position in a 4096-byte window (which starts blank, written from 4080 on)
@@ -416,19 +406,10 @@ std::string ExpandedStart(std::string_view packed, std::size_t count) {
   return out;
 }
 
-// The Machine field of a PE file's header (after "MZ", the header's offset at 0x3C, and
-// "PE\0\0" there); 0 for bytes that are no PE file.
-std::uint16_t PeMachine(std::string_view bytes) {
-  if (bytes.size() < 0x40 || bytes.substr(0, 2) != "MZ") return 0;
-  const std::uint32_t at = LittleEndian(bytes, 0x3C, 4);
-  if (at > bytes.size() || bytes.size() - at < 6 || bytes.substr(at, 4) != std::string_view("PE\0\0", 4)) return 0;
-  return static_cast<std::uint16_t>(LittleEndian(bytes, at + 4, 2));
-}
-
 std::string MachineName(std::uint16_t machine) {
   if (machine == kMachineX86) return "x86";
   if (machine == kMachineX64) return "x64";
-  if (machine == 0xAA64) return "ARM64";
+  if (machine == kMachineArm64) return "ARM64";
   static const char digits[] = "0123456789ABCDEF";
   std::string hex = "0x";
   for (int shift = 12; shift >= 0; shift -= 4) hex += digits[(machine >> shift) & 0xF];

@@ -97,6 +97,7 @@ class Checker {
   void CheckRegistry();
   void CheckDeleteRegistry();
   void CheckExecuteFile();
+  void CheckDeployment();
   void SummariseUninstall();
 
   const MediumFolder& medium_;

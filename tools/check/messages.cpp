@@ -195,6 +195,23 @@ const std::map<std::string_view, Texts>& Catalogue() {
         "[DefaultFolder] Folder: the folder offered, {0}, lies neither below Program Files ({1}) nor below the Windows "
         "folder, where users other than administrators may be able to change files; setup gives a folder that it makes "
         "the rights of Program Files, but leaves the rights of a folder that is there already"}},
+      // warnings for deployment through package channels and fleet tools
+      {"no-version",
+       {"[Product] Version がありません。「アプリケーションの追加と削除」の項目にバージョン（DisplayVersion）が入らず、"
+        "winget や配布ツールはインストール済みの版を見分けられません（setupmedium --package はこれを必要とします）",
+        "[Product] names no Version: the Add/Remove Programs entry gets no DisplayVersion, by which winget and "
+        "deployment tools tell the installed version (setupmedium --package needs it)"}},
+      {"no-publisher",
+       {"[Product] Publisher がありません。「アプリケーションの追加と削除」の項目に発行元（Publisher）が入らず、"
+        "winget や配布ツールは製品を見つけにくくなります（setupmedium --package はこれを必要とします）",
+        "[Product] names no Publisher: the Add/Remove Programs entry gets no Publisher, by which winget and "
+        "deployment tools match the product (setupmedium --package needs it)"}},
+      {"registry-current-user",
+       {"{0}: {1} の {2} は HKEY_CURRENT_USER の値です。配布ツールがシステム アカウントでインストールすると、"
+        "値はそのアカウントのハイブに書かれ、利用者には見えません。製品の初回起動時に書くか、(Local) に置いてください",
+        "{0}: {2} of {1} is a value below HKEY_CURRENT_USER; when a deployment tool installs as the system account "
+        "it lands in that account's own hive, which no user sees. Let the product write it at its first start, or "
+        "put it below (Local)"}},
   };
   return texts;
 }

@@ -1,5 +1,7 @@
 // setupmedium: puts a distribution medium together from a product folder and checks it.
-// Usage: setupmedium [--lang ja|en] [--setup <SETUP.EXE>] [--force] <product folder> <output folder>
+// Usage: setupmedium [--lang ja|en] [--setup <SETUP.EXE>] [--force]
+//          [--package <folder> --id <Publisher.Package> --url <https address> [--license <text>] --description <text>]
+//          <product folder> <output folder>
 //        setupmedium [--lang ja|en] [--setup <SETUP.EXE>] --single-file <file.exe> [--sign "<command>"] <folder>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,8 @@
 #include "tools/check/output.h"
 #include "tools/check/report.h"
 #include "tools/medium/messages.h"
+#include "tools/medium/package.h"
+#include "tools/medium/package_messages.h"
 #include "tools/medium/plan.h"
 #include "tools/medium/program_folder.h"
 #include "tools/medium/single_file.h"
@@ -119,6 +123,7 @@ int Run(const std::vector<std::string>& args) {
   bool help = false, bad = false, force = false, setupGiven = false;
   std::string setup, singleFile, sign;
   std::vector<std::string> paths;
+  medium::PackageOptions package;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
@@ -137,6 +142,8 @@ int Run(const std::vector<std::string>& args) {
       setupGiven = true;
     } else if (check::ReadLangOption(args, i, lang, bad)) {
       // the language is taken
+    } else if (medium::ReadPackageOption(args, i, package, bad)) {
+      // a package option is taken
     } else if (a.starts_with("-") && a != "-") {
       bad = true;
     } else {
@@ -152,6 +159,7 @@ int Run(const std::vector<std::string>& args) {
     check::WriteErr(medium::UsageText(lang));
     return 2;
   }
+  if (!medium::PackageOptionsComplete(package)) return Fail(medium::PackageOptionsMissing(lang));
 
   medium::Plan plan = medium::PlanMedium(paths[0]);
   if (plan.product.fatal != check::Fatal::None) return Fail(check::FatalMessage(plan.product.fatal, plan.product, lang));
@@ -172,6 +180,15 @@ int Run(const std::vector<std::string>& args) {
   if (!tol::ReadWholeFile(check::Utf8Path(setupPath), setupProgram))
     return Fail(medium::NoSetupProgram(check::Utf8Path(setupPath), setupGiven, lang));
 
+  // The package's requirements, all checked before the medium is made.
+  medium::Package packageFacts;
+  std::vector<check::Finding> packageWarnings;
+  if (package.wanted) {
+    if (auto problem = medium::PackageOptionProblem(package, check::PathOf(plan.product.folder), output, setupProgram))
+      return Fail(medium::PackageOptionLine(*problem, lang));
+    packageFacts = medium::PlanPackage(package, plan, setupProgram, plan.problems, packageWarnings);
+  }
+
   if (!plan.problems.empty()) {
     check::WriteOut(medium::RenderProblems(plan, lang));
     return 1;
@@ -185,10 +202,23 @@ int Run(const std::vector<std::string>& args) {
   if (!written.ok) return Fail(medium::WriteFailure(written, lang));
 
   check::CheckResult result = check::CheckMedium(paths[1]);
-  const std::string text =
+  std::string text =
       medium::RenderWritten(written, result.folder, lang) + medium::RenderLinks(plan, lang) + check::RenderText(result, lang);
   if (result.fatal != check::Fatal::None) {
     check::WriteErr(text);
+  } else if (package.wanted) {
+    // A medium with errors is no package; else the package of the medium just checked.
+    for (const auto& warning : packageWarnings) text += "\n" + medium::FindingLine(warning, lang);
+    if (check::ExitCodeOf(result) != 0) {
+      check::WriteOut(text + "\n" + medium::NoPackageForErrors(lang));
+    } else {
+      const medium::PackageResult made = medium::WritePackage(packageFacts, output, check::PathOf(package.folder));
+      if (made.failure != medium::PackageResult::Failure::None) {
+        check::WriteOut(text);
+        return Fail(medium::PackageFailure(made, lang));
+      }
+      check::WriteOut(text + "\n" + medium::RenderPackage(made, package.folder, lang));
+    }
   } else {
     check::WriteOut(text);
   }

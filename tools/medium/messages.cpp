@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "tools/check/messages.h"
+#include "tools/medium/package_messages.h"
 
 namespace medium {
 namespace {
@@ -48,20 +49,18 @@ std::string T(check::Lang lang, const std::string& ja, const std::string& en) { 
 
 std::string ProblemMessage(const check::Finding& problem, check::Lang lang) {
   auto it = Catalogue().find(problem.code);
-  if (it == Catalogue().end()) return check::MessageOf(problem, lang);  // a finding of the checker's own
+  if (it == Catalogue().end()) {
+    const std::string package = PackageMessage(problem, lang);
+    return package.empty() ? check::MessageOf(problem, lang) : package;  // else a finding of the checker's own
+  }
   return check::FillArguments(lang == check::Lang::Ja ? it->second.ja : it->second.en, problem.args);
 }
 
-namespace {
-
-// One line of a finding of the product folder, with the script's line number.
 std::string FindingLine(const check::Finding& p, check::Lang lang) {
   return std::string("SETUP.INI") + (p.line > 0 ? ":" + std::to_string(p.line) : "") + ": " +
          (p.severity == check::Severity::Error ? T(lang, "エラー", "error") : T(lang, "警告", "warning")) + ": " +
          ProblemMessage(p, lang) + " [" + p.code + "]\n";
 }
-
-}  // namespace
 
 std::string RenderProblems(const Plan& plan, check::Lang lang) {
   std::string out = T(lang, "製品のフォルダ: ", "product folder: ") + plan.product.folder + " (" +
@@ -140,6 +139,8 @@ std::string CannotPrepare(const std::string& output, check::Lang lang) {
 std::string UsageText(check::Lang lang) {
   if (lang == check::Lang::Ja)
     return "使い方: setupmedium [--lang ja|en] [--setup <SETUP.EXE>] [--force] <製品のフォルダ> <出力先のフォルダ>\n"
+           "       setupmedium [...] --package <フォルダ> --id <発行元.パッケージ> --url <zip の https アドレス>\n"
+           "                   [--license <文>] --description <文> <製品のフォルダ> <出力先のフォルダ>\n"
            "\n"
            "製品のフォルダの SETUP.INI を setup と同じように読み、SETUP.INI、説明書、[CopyFile] の項目が\n"
            "指すファイルと [CopyFolder] のフォルダのツリー（空のフォルダも。リンクは除く）を出力先に\n"
@@ -150,11 +151,21 @@ std::string UsageText(check::Lang lang) {
            "  --lang ja|en     表示の言語（既定は ja）\n"
            "  --setup <file>   媒体に入れるセットアッププログラム（既定はこのプログラムの隣の setup.exe）\n"
            "  --force          空でない出力先の中身を消してから作る\n"
+           "  --package <dir>  媒体を作ったあと、空のフォルダ <dir> に媒体の zip とその SHA-256、winget の\n"
+           "                   マニフェスト（manifests/...）、Intune の intune.json を作る。スクリプトに\n"
+           "                   [Product] の Version と Publisher が必要\n"
+           "  --id <id>        winget のパッケージ識別子（発行元.パッケージ）\n"
+           "  --url <url>      zip を置く https のアドレス（winget がダウンロードする）\n"
+           "  --license <文>   winget の License（既定は Proprietary）\n"
+           "  --description <文> winget の ShortDescription と Intune の説明\n"
            "  --help           この説明を表示する\n"
            "\n"
-           "終了コード: 0 媒体ができて誤りなし（警告はあってよい）、1 誤りあり、2 製品のフォルダ・SETUP.INI・\n"
-           "セットアッププログラムを読めない、出力先を使えない、または書き込めない\n";
+           "終了コード: 0 媒体ができて誤りなし（警告はあってよい）、1 誤りあり（--package では [Product] の不足も）、\n"
+           "2 製品のフォルダ・SETUP.INI・セットアッププログラムを読めない、オプションが正しくない、\n"
+           "出力先を使えない、または書き込めない\n";
   return "usage: setupmedium [--lang ja|en] [--setup <SETUP.EXE>] [--force] <product folder> <output folder>\n"
+         "       setupmedium [...] --package <folder> --id <Publisher.Package> --url <https address of the zip>\n"
+         "                   [--license <text>] --description <text> <product folder> <output folder>\n"
          "\n"
          "Reads the product folder's SETUP.INI as setup reads it and makes a distribution medium in the\n"
          "output folder: SETUP.INI, the read-me, every file that the [CopyFile] entries name and the folder\n"
@@ -165,10 +176,18 @@ std::string UsageText(check::Lang lang) {
          "  --lang ja|en     language of the output (default ja)\n"
          "  --setup <file>   the setup program for the medium (default: setup.exe next to this program)\n"
          "  --force          empty an output folder that is not empty first\n"
+         "  --package <dir>  after the medium, make in the empty folder <dir> the medium as a zip with its\n"
+         "                   SHA-256, winget's manifests (manifests/...) and Intune's intune.json; the\n"
+         "                   script must name [Product] Version and Publisher\n"
+         "  --id <id>        winget's package identifier (Publisher.Package)\n"
+         "  --url <url>      the https address where the zip will lie (winget downloads it from there)\n"
+         "  --license <text> winget's License (default Proprietary)\n"
+         "  --description <text> winget's ShortDescription and Intune's description\n"
          "  --help           show this text\n"
          "\n"
-         "Exit code: 0 medium made without errors (warnings allowed), 1 errors, 2 the product folder, its\n"
-         "SETUP.INI or the setup program cannot be read, or the output folder cannot be used or written\n";
+         "Exit code: 0 medium made without errors (warnings allowed), 1 errors (with --package, also what\n"
+         "[Product] lacks), 2 the product folder, its SETUP.INI or the setup program cannot be read, an option\n"
+         "is wrong, or an output folder cannot be used or written\n";
 }
 
 }  // namespace medium

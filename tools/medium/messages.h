@@ -11,6 +11,9 @@ namespace medium {
 // The message of a problem of the product folder.
 std::string ProblemMessage(const check::Finding& problem, check::Lang lang);
 
+// One line of a finding of the product folder, with the script's line number and its code.
+std::string FindingLine(const check::Finding& finding, check::Lang lang);
+
 // The problems, one line each with the script's line number, and their count.
 std::string RenderProblems(const Plan& plan, check::Lang lang);
 
