@@ -16,11 +16,12 @@ fail() { echo "FAIL: $*"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The medium maker of this machine (the publisher's side), built when missing.
+# The medium maker and checker of this machine (the publisher's side), built when missing.
 maker=$here/build/native/tools/medium/setupmedium
-if [ ! -x "$maker" ]; then
+checker=$here/build/native/tools/check/setupcheck
+if [ ! -x "$maker" ] || [ ! -x "$checker" ]; then
   cmake --preset native >/dev/null
-  cmake --build --preset native --target setupmedium >/dev/null
+  cmake --build --preset native --target setupmedium setupcheck >/dev/null
 fi
 
 product=$work/product
@@ -65,6 +66,11 @@ digest = bytearray(data); digest[index_offset + 40] ^= 0x01    # inside the firs
 open(work + '/digest.exe', 'wb').write(digest)
 PY
 verify "$work/changed.exe" && fail "a changed byte of the medium still verifies"
+"$checker" --lang en "$single" >"$work/check.txt" || { cat "$work/check.txt"; fail "setupcheck refuses the single file"; }
+grep -q '^0 errors' "$work/check.txt" || fail "setupcheck did not check the medium inside"
+status=0
+"$checker" --lang en "$work/changed.exe" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "setupcheck took a changed single file (exit $status)"
 verify "$work/digest.exe" && fail "a changed digest still verifies"
 for bad in changed cut digest; do
   status=0

@@ -1,14 +1,20 @@
 // setupcheck: checks a distribution medium's SETUP.INI, and the files it names, before
-// release. Usage: setupcheck [--lang ja|en] [--json] <medium folder or SETUP.INI>
+// release. Usage: setupcheck [--lang ja|en] [--json] <medium folder, SETUP.INI or single-file SETUP.EXE>
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "tools/check/carried.h"
 #include "tools/check/check.h"
+#include "tools/check/medium.h"
 #include "tools/check/output.h"
 #include "tools/check/report.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 int Run(const std::vector<std::string>& args) {
   check::Lang lang = check::Lang::Ja;
@@ -36,7 +42,30 @@ int Run(const std::vector<std::string>& args) {
     check::WriteErr(check::UsageText(lang));
     return 2;
   }
-  check::CheckResult result = check::CheckMedium(paths.front());
+  // One executable that carries its medium is checked as the medium inside it.
+  std::string target = paths.front();
+  const fs::path given = check::PathOf(target);
+  std::error_code ec;
+  const fs::path unpacked = fs::temp_directory_path(ec) / ("setupcheck-" + std::to_string(std::random_device{}()));
+  struct Cleanup {
+    fs::path path;
+    ~Cleanup() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } cleanup{unpacked};
+  if (fs::is_regular_file(given, ec) && fs::create_directories(unpacked, ec)) {
+    if (std::optional<std::string> why = check::UnpackCarried(given, unpacked)) {
+      if (!why->empty()) {
+        check::WriteErr("setupcheck: " + target + ": " + *why + "\n");
+        return 2;
+      }
+      check::WriteOut((lang == check::Lang::Ja ? "1 つのファイルの中の媒体: " : "the medium inside the single file: ") +
+                      target + "\n");
+      target = check::Utf8Path(unpacked);
+    }
+  }
+  check::CheckResult result = check::CheckMedium(target);
   if (json) {
     check::WriteOut(check::RenderJson(result, lang));
     if (result.fatal != check::Fatal::None)
