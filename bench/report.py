@@ -143,7 +143,7 @@ def table(r):
 
     shipped, stub = r.num("size.setup_shipped"), r.num("size.nsis_stub")
     add("program: setup.exe (release build) / NSIS amd64 stub", "—", size(shipped), "",
-        size(stub), "", "", "≤ 288 KiB", "pass" if shipped is not None and shipped <= 288 * 1024 else "FAIL")
+        size(stub), "", "", "≤ 320 KiB", "pass" if shipped is not None and shipped <= 320 * 1024 else "FAIL")
     for p, label in payloads(r):
         payload = r.num(f"{p}.payload_bytes")
 

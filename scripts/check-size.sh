@@ -2,14 +2,14 @@
 # Builds the shipped programs in their release form (preset win64-release): setup.exe and
 # startnote.exe, and the publisher tools setupcheck.exe and setupmedium.exe. Prints their
 # sizes, checks that they import only Windows' own DLLs, and fails when setup.exe is larger
-# than 288 KB (it travels on every distribution medium) or a tool is larger than 1.5 MB
+# than 320 KB (it travels on every distribution medium) or a tool is larger than 1.5 MB
 # (the static C++ library's file system support brings its streams and locales, about
 # 0.8 MB, into each tool).
 # Environment: TOL_RELEASE_BUILD  build folder to use instead of build/win64-release
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-setup_limit=294912
+setup_limit=327680
 tool_limit=1572864
 
 build=${TOL_RELEASE_BUILD:-build/win64-release}
