@@ -143,13 +143,16 @@ TEST(SampleTour, InstallAndUninstallThroughTheWindows) {
 DWORD FollowProgressOnly(e2e::Process& p, const std::string& title, const std::string& shot) {
   HWND main = WindowTitled(p.Id(), title);
   EXPECT_NE(main, nullptr) << title;
+  // The frame is there, hidden, from the window's start: its visibility is read without a
+  // message to the program, so the loop is quick enough to catch it.
+  auto frame = main ? e2e::FindChild(main, "Button", "コピー進行状況") : std::nullopt;
+  EXPECT_TRUE(frame.has_value());
   bool shown = false, boxSeen = false;
   DWORD code = 99;
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < static_cast<DWORD>(kWait) && !p.WaitExit(0, &code)) {
     for (HWND w : e2e::TopWindows(p.Id(), true)) boxSeen = boxSeen || e2e::ClassName(w) == "#32770";
-    auto frame = main && !shown ? e2e::FindChild(main, "Button", "コピー進行状況") : std::nullopt;
-    if (frame && frame->visible) {
+    if (!shown && frame && IsWindowVisible(frame->hwnd)) {
       shown = true;
       const win32::UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(main, nullptr)));
       if (thread.Valid() && SuspendThread(thread.Get()) != static_cast<DWORD>(-1)) {
