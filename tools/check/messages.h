@@ -12,7 +12,7 @@ namespace check {
 enum class Lang { Ja, En };
 
 // The text with "{0}", "{1}", … replaced by the arguments; a part between "{?n" and "?}"
-// stays only when argument n is not empty.
+// stays only when argument n is not empty, a part between "{!n" and "!}" only when it is.
 std::string FillArguments(std::string_view text, const std::vector<std::string>& args);
 
 // Reads the option "--lang ja|en" or "--lang=ja|en" at args[i], moving i past its value;

@@ -1,5 +1,5 @@
 // setupmedium: puts a distribution medium together from a product folder and checks it.
-// Usage: setupmedium [--lang ja|en] [--setup <SETUP.EXE>] [--force] <product folder> <output folder>
+// Usage: setupmedium [--lang ja|en] [--setup <SETUP.EXE>] [--force] [--strict] <product folder> <output folder>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -13,6 +13,7 @@
 #include "tools/medium/messages.h"
 #include "tools/medium/plan.h"
 #include "tools/medium/program_folder.h"
+#include "tools/medium/setup_program.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +26,7 @@ int Fail(const std::string& message) {
 
 int Run(const std::vector<std::string>& args) {
   check::Lang lang = check::Lang::Ja;
-  bool help = false, bad = false, force = false, setupGiven = false;
+  bool help = false, bad = false, force = false, setupGiven = false, strict = false;
   std::string setup;
   std::vector<std::string> paths;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -34,6 +35,8 @@ int Run(const std::vector<std::string>& args) {
       help = true;
     } else if (a == "--force") {
       force = true;
+    } else if (a == "--strict") {
+      strict = true;
     } else if (a == "--setup" && i + 1 < args.size()) {
       setup = args[++i];
       setupGiven = true;
@@ -66,15 +69,19 @@ int Run(const std::vector<std::string>& args) {
     return Fail(medium::OutputMessage(use, paths[1], lang));
 
   // The setup program is read before --force empties the output, which may hold it.
-  fs::path setupPath = check::PathOf(setup);
-  if (!setupGiven) {
-    const fs::path folder = medium::ProgramFolder();
-    auto found = check::MediumFolder(folder).FindFile("setup.exe");
-    setupPath = found ? *found : folder / "setup.exe";
+  // Without --setup, the first of the places of the tool's own build that holds one.
+  std::vector<fs::path> places{check::PathOf(setup)};
+  if (!setupGiven) places = medium::SetupProgramPlaces(medium::ProgramFolder());
+  std::string setupProgram, setupPath;
+  std::vector<std::string> tried;
+  for (const auto& place : places) {
+    tried.push_back(check::Utf8Path(place));
+    if (tol::ReadWholeFile(tried.back(), setupProgram)) {
+      setupPath = tried.back();
+      break;
+    }
   }
-  std::string setupProgram;
-  if (!tol::ReadWholeFile(check::Utf8Path(setupPath), setupProgram))
-    return Fail(medium::NoSetupProgram(check::Utf8Path(setupPath), setupGiven, lang));
+  if (setupPath.empty()) return Fail(medium::NoSetupProgram(tried, setupGiven, lang));
 
   if (!plan.problems.empty()) {
     check::WriteOut(medium::RenderProblems(plan, lang));
@@ -89,14 +96,16 @@ int Run(const std::vector<std::string>& args) {
   if (!written.ok) return Fail(medium::WriteFailure(written, lang));
 
   check::CheckResult result = check::CheckMedium(paths[1]);
-  const std::string text =
-      medium::RenderWritten(written, result.folder, lang) + medium::RenderLinks(plan, lang) + check::RenderText(result, lang);
+  // The links left off the medium are warnings of the product folder: --strict counts them.
+  const bool linksFail = strict && !plan.links.empty() && result.fatal == check::Fatal::None;
+  const std::string text = medium::RenderWritten(written, result.folder, setupPath, lang) +
+                           medium::RenderLinks(plan, lang) + check::RenderText(result, lang, strict);
   if (result.fatal != check::Fatal::None) {
     check::WriteErr(text);
   } else {
     check::WriteOut(text);
   }
-  return check::ExitCodeOf(result);
+  return linksFail ? 1 : check::ExitCodeOf(result, strict);
 }
 
 }  // namespace
