@@ -146,7 +146,7 @@ void Checker::CheckReadmeText(const std::filesystem::path& file, const std::stri
   std::string bytes;
   if (!tol::ReadWholeFile(Utf8Path(file), bytes)) return;
   const tol::ProfileScan scan = tol::ScanProfile(bytes);
-  if (Utf8WithoutMarkLine(bytes, scan) != 0) return Error(line, "utf8-no-bom", {name});
+  if (Utf8WithoutMarkLine(bytes, scan) != 0) return Error(line, "utf8-no-bom", {name, "read-me"});
   for (const auto& l : scan.lines)
     if (l.invalidBytes) return Error(line, "bad-bytes", {check::EncodingName(scan.encoding), name, std::to_string(l.number)});
 }

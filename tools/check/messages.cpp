@@ -39,9 +39,9 @@ const std::map<std::string_view, Texts>& Catalogue() {
         "{?1[Readme] File: line {2} of the read-me {1} holds bytes that are not valid {0}; the read-me shows them as "
         "garbled characters?}"}},
       {"utf8-no-bom",
-       {"{0} が BOM のない UTF-8 で保存されています。setup はこれを Shift-JIS として読むため、日本語が化けます。"
+       {"{?1[Readme] File: 説明書 ?}{0} が BOM のない UTF-8 で保存されています。setup はこれを Shift-JIS として読むため、日本語が化けます。"
         "Shift-JIS か BOM 付きの UTF-8 で保存してください",
-        "{0} is UTF-8 without a byte-order mark; setup reads it as Shift-JIS and garbles every non-ASCII "
+        "{?1[Readme] File: the read-me ?}{0} is UTF-8 without a byte-order mark; setup reads it as Shift-JIS and garbles every non-ASCII "
         "text. Save it as Shift-JIS, or as UTF-8 with a byte-order mark"}},
       {"bad-entry-key",
        {"{0}: 「{1}」は「アプリケーションの追加と削除」の項目のキー名になりません（空、空白だけ、「\\」を含む、"
