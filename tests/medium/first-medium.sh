@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A publisher's first medium, made with the built setupmedium from a product folder as the
 # guide sets it up (a program, a compressed help file, a settings file, plug-ins in
-# sub-folders with names that repeat, values under HKCU and HKLM): first as it should be,
+# sub-folders with names that repeat, registry values, the entry's details): first as it should be,
 # then with each mistake that a new publisher makes, one at a time. Each mistake stops the
 # run (exit code 1, or no medium at all) with the finding that names it; those that the
 # checker can only warn of stop it with --strict.
@@ -37,15 +37,17 @@ Folder1=(App)\plugins
 Make1=(App)\KANTAN.EXE
 Name1=(Dsk)\かんたん帳
 [Registry]
-Key1=(Cuser)\Software\Kantan
-Name1=Theme
-Value1=(Str)light
+Key1=(Local)\SOFTWARE\Kantan
+Name1=Edition
+Value1=(Str)standard
 Key2=(Local)\SOFTWARE\Kantan
 Name2=Path
 Value2=(Str)C:\Program Files\Kantan\
 [DeleteRegistry]
-Key1=(Cuser)\Software\Kantan
-Key2=(Local)\SOFTWARE\Kantan'
+Key1=(Local)\SOFTWARE\Kantan
+[Product]
+Version=1.0
+Publisher=かんたん工房'
 printf 'かんたん帳へようこそ\r\n' | iconv -f UTF-8 -t CP932 >"$product/README.TXT"
 printf 'MZ program' >"$product/KANTAN.EXE"
 for i in $(seq 1 200); do echo "help line $i"; done >"$product/KANTAN.HLP"

@@ -190,6 +190,20 @@ TEST(SetupMedium, SetupProgramOfTheToolsBuild) {
   EXPECT_EQ(places("other/tools/medium"), std::vector<std::string>{"other/tools/medium/setup.exe"});
 }
 
+// Every code of either tool, and of a medium that cannot be checked, has its row in the
+// publisher's list of findings.
+TEST(SetupMedium, EveryCodeIsDocumented) {
+  const std::string doc = toltest::ReadBytes(TOL_DOCS_DIR "/setupcheck.md");
+  ASSERT_FALSE(doc.empty());
+  std::vector<std::string> codes = check::FindingCodes();
+  for (auto& code : medium::ProblemCodes()) codes.push_back(std::move(code));
+  for (auto fatal : {check::Fatal::FolderMissing, check::Fatal::ScriptMissing, check::Fatal::ScriptUnreadable,
+                     check::Fatal::ScriptEmpty, check::Fatal::ScriptBinary})
+    codes.emplace_back(check::FatalCode(fatal));
+  EXPECT_GT(codes.size(), 50u);
+  for (const auto& code : codes) EXPECT_NE(doc.find("`" + code + "`"), std::string::npos) << code;
+}
+
 TEST(SetupMedium, ProductFolderThatCannotBeRead) {
   ScratchFolder dir;
   EXPECT_EQ(medium::PlanMedium(dir.File("none")).product.fatal, check::Fatal::FolderMissing);

@@ -269,6 +269,12 @@ std::string MessageOf(const Finding& finding, Lang lang) {
   return FillArguments(lang == Lang::Ja ? it->second.ja : it->second.en, finding.args);
 }
 
+std::vector<std::string> FindingCodes() {
+  std::vector<std::string> codes;
+  for (const auto& [code, texts] : Catalogue()) codes.emplace_back(code);
+  return codes;
+}
+
 const char* FatalCode(Fatal fatal) {
   switch (fatal) {
     case Fatal::FolderMissing: return "folder-missing";

@@ -22,6 +22,9 @@ bool ReadLangOption(const std::vector<std::string>& args, std::size_t& i, Lang& 
 // The message of a finding; empty for a code that has none (which the tests rule out).
 std::string MessageOf(const Finding& finding, Lang lang);
 
+// The codes that findings may have, each once.
+std::vector<std::string> FindingCodes();
+
 // Why the medium could not be checked.
 std::string FatalMessage(Fatal fatal, const CheckResult& result, Lang lang);
 

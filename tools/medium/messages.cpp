@@ -55,6 +55,12 @@ std::string T(check::Lang lang, const std::string& ja, const std::string& en) { 
 
 }  // namespace
 
+std::vector<std::string> ProblemCodes() {
+  std::vector<std::string> codes;
+  for (const auto& [code, texts] : Catalogue()) codes.emplace_back(code);
+  return codes;
+}
+
 std::string ProblemMessage(const check::Finding& problem, check::Lang lang) {
   auto it = Catalogue().find(problem.code);
   if (it == Catalogue().end()) return check::MessageOf(problem, lang);  // a finding of the checker's own

@@ -12,6 +12,9 @@ namespace medium {
 // The message of a problem of the product folder.
 std::string ProblemMessage(const check::Finding& problem, check::Lang lang);
 
+// The codes of the problems that setupmedium finds itself, or tells in words of its own.
+std::vector<std::string> ProblemCodes();
+
 // The problems, one line each with the script's line number, and their count.
 std::string RenderProblems(const Plan& plan, check::Lang lang);
 
