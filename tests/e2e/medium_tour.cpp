@@ -24,7 +24,9 @@ constexpr int kWait = 30000;               // for a window, a button or a questi
 constexpr int kRunLimit = 30 * 60 * 1000;  // for one run of a large medium
 constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
-void Say(const std::string& text) {
+void Say(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
@@ -83,7 +85,7 @@ class Tour {
   int Run() {
     if (!Install()) return 1;
     if (!Uninstall()) return 1;
-    Say(failures_ ? "done; some steps failed (see the pictures and the logs)" : "done");
+    Say(failures_ ? "done; the runs reported failures or stopped at a question (see the pictures and the logs)" : "done");
     return 0;
   }
 
