@@ -337,15 +337,18 @@ void Checker::CheckDeleteRegistry() {
     if (key.value.empty()) continue;
     const std::string where = std::string("[") + kDeleteRegistry + "] " + keyKey;
     const tol::RegistryKeyEntry entry = tol::SplitDeleteRegistryKey(key.value);
-    // A root alone has its own warning; any other shared key is an error, and the
-    // token's spelling no longer matters for it.
+    // A mistaken root token names another key than meant: told with the key it names.
+    // Otherwise a root alone has its own warning, and any other shared key is an error,
+    // for which the token's backslash no longer matters.
+    const std::size_t before = result_.findings.size();
+    const TokenUse use = CheckToken(TokenKind::Root, key.value, where, key.line, KeyAsItLies(entry, View()));
+    if (use == TokenUse::Other) continue;
     if (!entry.path.empty() && tol::SharedRegistryKey(entry.root, entry.path)) {
+      result_.findings.resize(before);
       Error(key.line, "delete-shared", {where, KeyText(entry)});
       continue;
     }
-    if (CheckToken(TokenKind::Root, key.value, where, key.line, KeyAsItLies(entry, View())) == TokenUse::Exact &&
-        entry.path.empty())
-      Warn(key.line, "delete-root", {where, key.value});
+    if (use == TokenUse::Exact && entry.path.empty()) Warn(key.line, "delete-root", {where, key.value});
   }
 }
 
