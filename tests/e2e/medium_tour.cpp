@@ -37,15 +37,15 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
+BOOL CALLBACK AddShown(HWND window, LPARAM windows) {
+  if (IsWindowVisible(window)) reinterpret_cast<std::set<HWND>*>(windows)->insert(window);
+  return TRUE;
+}
+
 // The visible top-level windows of every program.
 std::set<HWND> ShownWindows() {
   std::set<HWND> windows;
-  EnumWindows(
-      [](HWND w, LPARAM found) {
-        if (IsWindowVisible(w)) reinterpret_cast<std::set<HWND>*>(found)->insert(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&windows));
+  EnumWindows(AddShown, reinterpret_cast<LPARAM>(&windows));
   return windows;
 }
 
@@ -118,6 +118,14 @@ class Tour {
         },
         kWait);
     return found;
+  }
+  // The texts that the window shows in its labels.
+  static std::string Shown(HWND window) {
+    std::string texts;
+    for (const auto& c : e2e::Children(window))
+      if (c.visible && _stricmp(c.className.c_str(), "Static") == 0 && !c.text.empty())
+        texts += (texts.empty() ? "" : " / ") + c.text;
+    return texts;
   }
   std::optional<e2e::Control> Ready(HWND window, const char* text, int timeoutMs = kWait) {
     std::optional<e2e::Control> b;
@@ -201,7 +209,8 @@ class Tour {
     }
     auto start = Ready(main, "セットアップ開始(&S)");
     if (!start) {
-      Say("the setup screen did not come");
+      Shot("stopped");
+      Say("the setup screen did not come; the window says: " + Shown(main));
       return false;
     }
     for (const auto& child : e2e::Children(main))
