@@ -48,6 +48,16 @@ bool DirectoryExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Why the target folder was not made: the folder above it is missing (the target folder is
+// made one level deep), or what the system says.
+std::string TargetNotMade(const std::string& folder, unsigned long error) {
+  const std::string parent = FolderPart(RemoveEdgeSlash(folder, "B"));
+  if (!parent.empty() && !DirectoryExists(parent))
+    return "the folder above it, " + AddEdgeSlash(parent, "B") +
+           ", does not exist: setup makes the target folder one level deep only";
+  return SystemErrorText(error);
+}
+
 }  // namespace
 
 InstallRun::InstallRun(MainGlobals& globals, RunView& view, InstallChoices choices)
@@ -190,7 +200,7 @@ bool InstallRun::CheckTargetFolder() {
     return false;
   }
   if (!CreateDirectoryW(Wide(folder).c_str(), nullptr)) {
-    g_.Log.Failed("folder", folder, SystemErrorText(GetLastError()));
+    g_.Log.Failed("folder", folder, TargetNotMade(folder, GetLastError()));
     if (!g_.Unattended) view_.Ask(folder + kFolderNotMade, kFatalCaption, MB_OK | MB_ICONSTOP);
     outcome_ = RunOutcome::FolderNotMade;
     return false;

@@ -37,7 +37,7 @@ clean="$work/clean"
 mkdir -p "$clean"
 printf 'MZ' > "$clean/SETUP.EXE"
 printf 'prog' > "$clean/PROG.EXE"
-printf '[Title]\r\nSetup=ミルテ\r\nUnSetupKey=Myrte\r\n[CopyFile]\r\nFile1=(App)\\PROG.EXE\r\n' | iconv -f UTF-8 -t CP932 > "$clean/SETUP.INI"
+printf '[Title]\r\nSetup=ミルテ\r\nUnSetupKey=Myrte\r\n[Product]\r\nVersion=1.0\r\nPublisher=ミルテ工房\r\n[CopyFile]\r\nFile1=(App)\\PROG.EXE\r\n' | iconv -f UTF-8 -t CP932 > "$clean/SETUP.INI"
 run 0 "$clean"
 grep -q "エラー 0 件" "$work/out" || fail "no Japanese summary line by default"
 grep -q "ミルテ" "$work/out" || fail "the title is not shown in UTF-8"
@@ -45,6 +45,7 @@ run 0 --lang en "$clean/SETUP.INI"
 grep -q "0 errors" "$work/out" || fail "no English summary line with --lang en"
 run 0 --json "$clean"
 json_ok "$work/out" 'j["errors"] == 0 and j["summary"]["title"]["setup"] == "ミルテ" and j["summary"]["files"][0]["destination"].endswith("\\PROG.EXE")'
+run 0 --strict "$clean"
 
 # Findings whose messages need escaping: quotes, backslashes, a tab and a control character.
 bad="$work/bad"
@@ -66,6 +67,10 @@ mv "$work/README.TXT_" "$lz/README.TX_"
 printf '[CopyFile]\r\nFile1=(App)\\README.TX_\r\n[Title]\r\nUnSetupKey=T\r\n[Product]\r\nVersion=1\r\nPublisher=P\r\n' > "$lz/SETUP.INI"
 run 0 --json "$lz"
 json_ok "$work/out" '[f["code"] for f in j["findings"]] == ["lz-no-name"]'
+# --strict: the warning fails the check, and the counts say why.
+run 1 --strict --lang en "$lz"
+grep -q "0 errors, 1 warning (--strict: the warnings fail the check)" "$work/out" || fail "no --strict note"
+run 1 --json --strict "$lz"
 printf 'T' | dd of="$lz/README.TX_" bs=1 seek=9 conv=notrunc status=none
 run 0 --json "$lz"
 json_ok "$work/out" 'j["findings"] == [] and j["summary"]["files"][0]["destination"].endswith("\\README.TXT") and j["summary"]["files"][0]["compressed"]'

@@ -15,6 +15,7 @@
 #include "setup/script/profile.h"
 #include "setup/script/script_keys.h"
 #include "tools/check/check.h"
+#include "tools/check/key_view.h"
 #include "tools/check/medium.h"
 #include "tools/check/messages.h"
 #include "tools/check/report.h"
@@ -36,6 +37,7 @@ struct Case {
   const char* code;                           // "" for a medium that checks clean
   int line = 0;
   Severity severity = W;
+  const char* told = "";                      // a text that the English message holds
 };
 
 std::string Packed(std::string_view data, char lastChar) { return lzc::Compress(data, lastChar); }
@@ -63,7 +65,15 @@ const Case kCases[] = {
      "value-cut", 2, E},
     {"invalid Shift-JIS bytes", "[Title]\r\nSetup=ok\r\nUnSetup=\x81\x20\r\nUnSetupKey=X\r\n", {}, "bad-bytes", 3, E},
     {"invalid UTF-8 after its mark", "\xEF\xBB\xBF[Title]\nSetup=\xE3\x83\nUnSetupKey=X\n", {}, "bad-bytes", 2, E},
-    {"UTF-8 without its mark", "[Title]\nSetup=ok\nUnSetup=\xE3\x83\x9F\xE3\x83\xAB\nUnSetupKey=X\n", {}, "utf8-no-bom", 3, E},
+    {"UTF-8 without its mark", "[Title]\nSetup=ok\nUnSetup=\xE3\x83\x9F\xE3\x83\xAB\nUnSetupKey=X\n", {}, "utf8-no-bom", 3, E,
+     "SETUP.INI is UTF-8 without"},
+    // The read-me is read by the script's rules, and told on the line that names it.
+    {"read-me in UTF-8 without its mark", ShiftJisLines("[Readme]\nFile=README.TXT\n"),
+     {{"README.TXT", "ミルテについて\r\n"}}, "utf8-no-bom", 2, E, "README.TXT is UTF-8 without"},
+    {"read-me with invalid Shift-JIS bytes", ShiftJisLines("[Readme]\nFile=README.TXT\n"),
+     {{"README.TXT", "first\r\nsecond \x81\x20\r\n"}}, "bad-bytes", 2, E, "line 2 of the read-me README.TXT"},
+    {"read-me with invalid UTF-8 after its mark", ShiftJisLines("[Readme]\nFile=README.TXT\n"),
+     {{"README.TXT", "\xEF\xBB\xBFok\n\xE3\x83\n"}}, "bad-bytes", 2, E, "holds bytes that are not valid UTF-8"},
     {"UTF-16 line numbers", kUtf16Script, {}, "missing-source", 5, E},
     {"entry key name blank", ShiftJisLines("[Title]\nSetup=T\nUnSetupKey=\" \"\n"), {}, "bad-entry-key", 3, E},
     {"entry key name from an empty uninstall title", ShiftJisLines("[Title]\nSetup=T\nUnSetup=\n"), {},
@@ -80,7 +90,10 @@ const Case kCases[] = {
      {}, "delete-shared", 2, E},
     {"shared key after a token without backslash", ShiftJisLines("[DeleteRegistry]\nKey1=(Local)SOFTWARE\n"), {},
      "delete-shared", 2, E},
-    {"root in lower case, a first-level key", ShiftJisLines("[DeleteRegistry]\nKey1=(local)\n"), {}, "delete-shared", 2, E},
+    {"root in lower case, a first-level key", ShiftJisLines("[DeleteRegistry]\nKey1=(local)\n"), {}, "token-case", 2, E,
+     "the key is HKEY_CURRENT_USER\\(local)"},
+    {"key to delete, root in lower case", ShiftJisLines("[DeleteRegistry]\nKey1=(local)\\SOFTWARE\\Tool\n"), {}, "token-case", 2,
+     E, "the key is HKEY_CURRENT_USER\\(local)\\SOFTWARE\\Tool"},
     {"unknown platform", ShiftJisLines("[Product]\nVersion=1.0\nPlatform=amd64\nPublisher=P\n"), {}, "bad-platform", 3, E},
     {"tree folder missing", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\plugins\n"), {}, "tree-missing", 2, E},
     {"tree above the medium", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\..\n"), {}, "tree-no-folder", 2, E},
@@ -93,21 +106,37 @@ const Case kCases[] = {
     {"tree folder name ending in a blank", ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\n"),
      {{"p/a.txt", "a"}, {"p/old /b.txt", "b"}}, "name-trailing-dot", 2, E},
     {"icon without a path token", ShiftJisLines("[Product]\nIcon=C:\\Tool\\TOOL.ICO\nVersion=1.0\nPublisher=P\n"), {}, "icon-no-token", 2, E},
+    // A mistaken token changes where the item goes: an error that names where it would go.
+    {"icon token in lower case", ShiftJisLines("[Product]\nIcon=(app)\\P.ICO\nVersion=1.0\nPublisher=P\n"), {}, "token-case", 2, E, "(app)\\P.ICO"},
+    {"token in lower case", ShiftJisLines("[MakeFolder]\nFolder1=(app)\\DATA\n"), {}, "token-case", 2, E,
+     "it is (app)\\DATA\\, a path relative to the folder that setup runs in"},
+    {"compressed file, token in capitals",
+     ShiftJisLines("[CopyFile]\nFile2=(APP)\\HELP\\KANTAN.HL_\n"), {{"KANTAN.HL_", Packed("help", 'P')}}, "token-case", 2,
+     E, "it is (APP)\\HELP\\KANTAN.HLP, a path relative"},
+    {"file to open, token in lower case", ShiftJisLines("[ExecuteFile]\nFile=(app)\\GO.EXE\n"), {}, "token-case", 2, E},
+    {"root token in lower case", ShiftJisLines("[Registry]\nKey1=(local)\\SOFTWARE\\X\nName1=A\nValue1=1\n"), {},
+     "token-case", 2, E, "the key is HKEY_CURRENT_USER\\SOFTWARE\\X"},
+    {"no such place token", ShiftJisLines("[CopyFile]\nFile1=(App)\\A.EXE\n[ShortCut]\nMake1=(App)\\A.EXE\nName1=(Dks)\\ツール\n"),
+     {{"A.EXE", "a"}}, "unknown-token", 5, E, "the link is made in the Start menu's Programs folder as ツール.lnk"},
+    {"place token in lower case", ShiftJisLines("[CopyFile]\nFile1=(App)\\A.EXE\n[ShortCut]\nMake1=(App)\\A.EXE\nName1=(dsk)\\A\n"),
+     {{"A.EXE", "a"}}, "token-case", 5, E, "as A.lnk"},
+    {"(App) in the default folder", ShiftJisLines("[DefaultFolder]\nFolder=(App)\\Tool\n"), {}, "unknown-token", 2, E,
+     "it is (App)\\Tool\\, a path relative"},
+    {"tree token in lower case", ShiftJisLines("[CopyFolder]\nFolder1=(app)\\p\n"), {{"p/a.txt", "a"}}, "token-case", 2, E},
     // Warnings.
     {"no entry key name of its own", ShiftJisLines("[Title]\nSetup=Tool\n"), {}, "no-entry-key", 1},
-    {"token in lower case", ShiftJisLines("[MakeFolder]\nFolder1=(app)\\DATA\n"), {}, "token-case", 2},
-    {"root token in lower case", ShiftJisLines("[Registry]\nKey1=(local)\\SOFTWARE\\X\nName1=A\nValue1=1\n"), {},
-     "token-case", 2},
+    {"type token in lower case: the data changes, not the place",
+     ShiftJisLines("[Registry]\nKey1=(Local)\\SOFTWARE\\T\nName1=N\nValue1=(int)5\n"), {}, "token-case", 4},
+    {"path token in a value", ShiftJisLines("[Registry]\nKey1=(Local)\\SOFTWARE\\T\nName1=Path\nValue1=(Str)(App)\\\n"),
+     {}, "value-token", 4, W, "the value is the text \"(App)\\\""},
+    {"path token in a value without type", ShiftJisLines("[Registry]\nKey1=(Local)\\SOFTWARE\\T\nName1=Path\nValue1=(app)\\x\n"),
+     {}, "value-token", 4, W, "(app) in the data"},
     {"token without backslash", ShiftJisLines("[MakeFolder]\nFolder1=(App)DATA\n"), {}, "token-backslash", 2},
     {"default folder token without backslash", ShiftJisLines("[DefaultFolder]\nFolder=(Prg)Tool\n"), {},
      "token-backslash", 2},
     {"path without token", ShiftJisLines("[MakeFolder]\nFolder1=C:\\TOOLS\n"), {}, "no-token", 2},
-    {"no such place token", ShiftJisLines("[CopyFile]\nFile1=(App)\\A.EXE\n[ShortCut]\nMake1=(App)\\A.EXE\nName1=(Desk)\\A\n"),
-     {{"A.EXE", "a"}}, "unknown-token", 5},
-    {"(App) in the default folder", ShiftJisLines("[DefaultFolder]\nFolder=(App)\\Tool\n"), {}, "unknown-token", 2},
     {"welcome line past the fifth", ShiftJisLines("[TopMessage]\nMessage6=x\n"), {}, "key-range", 2},
     {"leading zero", ShiftJisLines("[Registry]\nKey01=(Cuser)\\X\n"), {}, "key-leading-zero", 2},
-    {"tree token in lower case", ShiftJisLines("[CopyFolder]\nFolder1=(app)\\p\n"), {{"p/a.txt", "a"}}, "token-case", 2},
     {"numbered file over a tree's file",
      ShiftJisLines("[CopyFolder]\nFolder1=(App)\\p\n[CopyFile]\nFile1=(App)\\p\\A.TXT\n"),
      {{"p/a.txt", "a"}, {"A.TXT", "b"}}, "duplicate-destination", 4},
@@ -179,6 +208,11 @@ const Case kCases[] = {
      ShiftJisLines("[CopyFile]\nFile1=(App)\\P.EXE\nFile2=(Sys)\\A.DLL\nFile3=(Sys)\\C.DLL\nFile4=(App)\\Q.EXE\n"
                    "[Registry]\nKey1=(Local)\\SOFTWARE\\T\nName1=N\nValue1=1\n"),
      {{"P.EXE", Pe(0x14C)}, {"A.DLL", Pe(0x14C)}, {"C.DLL", "MZ but short"}, {"Q.EXE", Pe(0x8664).substr(0, 0x84)}}, ""},
+    {"read-me in UTF-8 with its mark", ShiftJisLines("[Readme]\nFile=README.TXT\n"),
+     {{"README.TXT", "\xEF\xBB\xBFミルテについて\r\n"}}, ""},
+    {"read-me in UTF-16 with its mark", ShiftJisLines("[Readme]\nFile=README.TXT\n"),
+     {{"README.TXT", std::string("\xFF\xFE\xDF\x30\r\0\n\0", 8)}}, ""},
+    {"read-me in Shift-JIS", ShiftJisLines("[Readme]\nFile=README.TXT\n"), {{"README.TXT", ShiftJisLines("ミルテ\n")}}, ""},
     {"names found without case, read-me with a backslash",
      ShiftJisLines("; product\n[Readme]\nFile=\\docs\\read me.txt\n[CopyFile]\nFile1=(App)\\Prog.Exe,/F\n"
                    "[ShortCut]\nMake1=(App)\\PROG.EXE\nName1=(Sta)\\Tool\\ツール\n[ExecuteFile]\nFile=(App)\\prog.exe\n"),
@@ -229,6 +263,7 @@ TEST(SetupCheck, EachFindingOnceOnItsLine) {
     if (*c.code == '\0') {
       EXPECT_TRUE(r.findings.empty()) << found;
       EXPECT_EQ(check::ExitCodeOf(r), 0);
+      EXPECT_EQ(check::ExitCodeOf(r, true), 0);
       continue;
     }
     ASSERT_EQ(r.findings.size(), 1u) << found;
@@ -237,11 +272,15 @@ TEST(SetupCheck, EachFindingOnceOnItsLine) {
     EXPECT_EQ(f.line, c.line);
     EXPECT_EQ(f.severity, c.severity);
     EXPECT_EQ(check::ExitCodeOf(r), c.severity == E ? 1 : 0);
+    EXPECT_EQ(check::ExitCodeOf(r, true), 1) << "--strict fails on a warning too";
     for (check::Lang lang : {check::Lang::Ja, check::Lang::En}) {
       std::string message = check::MessageOf(f, lang);
       EXPECT_FALSE(message.empty());
       EXPECT_EQ(message.find("{"), std::string::npos) << message;
+      EXPECT_EQ(message.find("?}"), std::string::npos) << message;
+      EXPECT_EQ(message.find("!}"), std::string::npos) << message;
     }
+    EXPECT_NE(check::MessageOf(f, check::Lang::En).find(c.told), std::string::npos) << check::MessageOf(f, check::Lang::En);
   }
 }
 
@@ -256,7 +295,7 @@ TEST(SetupCheck, ChannelDetailsMissingWithoutProduct) {
   std::string found;
   for (const auto& f : r.findings) found += f.code + " at " + std::to_string(f.line) + "; ";
   EXPECT_EQ(found, "no-version at 0; no-publisher at 0; token-case at 4; ");
-  EXPECT_EQ(check::ExitCodeOf(r), 0);
+  EXPECT_EQ(check::ExitCodeOf(r), 1) << "a root token in other letters changes where the value goes";
 }
 
 TEST(SetupCheck, SummaryFollowsTheInstallAndTheUninstall) {
@@ -299,19 +338,33 @@ TEST(SetupCheck, SummaryFollowsTheInstallAndTheUninstall) {
   EXPECT_EQ(s.shortcuts[1].place, check::Place::StartMenu);
   EXPECT_EQ(s.shortcuts[1].name, "PROG.EXE");
   ASSERT_EQ(s.registry.size(), 2u);
-  EXPECT_EQ(s.registry[0].key, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Tool");
+  // Keys are named as they lie: an x86 product's machine keys in the 32-bit view.
+  EXPECT_EQ(s.registry[0].key, "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Maker\\Tool");
   EXPECT_EQ(s.registry[0].data, "C:\\x");
   EXPECT_TRUE(s.registry[0].removed);
   EXPECT_EQ(s.registry[1].key, "HKEY_CURRENT_USER\\SOFTWARE\\Other");
   EXPECT_TRUE(s.registry[1].integer);
   EXPECT_EQ(s.registry[1].data, "-5");
   EXPECT_FALSE(s.registry[1].removed);
-  const std::vector<std::string> folders = {"C:\\Program Files\\Tool\\DOC\\", "C:\\Program Files\\Tool\\"};
-  EXPECT_EQ(s.uninstall.folders, folders);
-  EXPECT_EQ(s.uninstall.registryKeys, std::vector<std::string>{"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker"});
+  // KEEP.DAT (,/L) keeps the target folder: it is no folder removed when empty.
+  EXPECT_EQ(s.uninstall.folders, std::vector<std::string>{"C:\\Program Files\\Tool\\DOC\\"});
+  ASSERT_EQ(s.uninstall.keptFolders.size(), 1u);
+  EXPECT_EQ(s.uninstall.keptFolders[0].path, "C:\\Program Files\\Tool\\");
+  EXPECT_TRUE(s.uninstall.keptFolders[0].target);
+  EXPECT_EQ(s.uninstall.keptFolders[0].files, std::vector<std::string>{"C:\\Program Files\\Tool\\KEEP.DAT"});
+  EXPECT_EQ(s.uninstall.registryKeys, std::vector<std::string>{"HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Maker"});
   EXPECT_EQ(s.uninstall.recordFile, "C:\\Program Files\\Tool\\UNSETUP.INI");
   EXPECT_EQ(s.uninstall.entryKey,
-            "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tollik");
+            "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tollik");
+  // What stays, and why, each heading with its items.
+  const std::string text = check::RenderText(r, check::Lang::En);
+  const std::string stays = text.substr(text.find("== What stays after the uninstall"));
+  for (const char* told : {"files marked to stay (,/L; a reinstall overwrites them) (1)\n    C:\\Program Files\\Tool\\KEEP.DAT",
+                           "when the user answers No, and always in an unattended uninstall (2)\n"
+                           "    C:\\Program Files\\Tool\\DOC\\HELP.TXT\n    C:\\Windows\\SysWOW64\\ASK.DLL",
+                           "(no ,/F or ,/C: other programs may use them) (1)\n    C:\\Windows\\SysWOW64\\X.DLL",
+                           "C:\\Program Files\\Tool\\ (the target folder)  holds C:\\Program Files\\Tool\\KEEP.DAT"})
+    EXPECT_NE(stays.find(told), std::string::npos) << told << "\n" << stays;
 }
 
 // (Sys) is the system folder of the platform's view, as setup resolves it on 64-bit Windows.
@@ -350,7 +403,9 @@ TEST(SetupCheck, SummaryLeavesOutWhatTheUninstallRefuses) {
   // The entry that the install falls back to, named after the target folder.
   const std::string name = tol::SafeEntryKeyName("", "C:\\Program Files\\Tool\\");
   EXPECT_EQ(name.rfind("TollikSetup-", 0), 0u);
-  EXPECT_EQ(r.summary.uninstall.entryKey, "HKEY_LOCAL_MACHINE\\" + tol::UninstallEntryKeyPath(name));
+  EXPECT_EQ(tol::UninstallEntryKeyPath(name).rfind("SOFTWARE\\", 0), 0u);
+  EXPECT_EQ(r.summary.uninstall.entryKey,
+            "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\" + tol::UninstallEntryKeyPath(name).substr(9));
   const std::string message = check::MessageOf(r.findings[1], check::Lang::En);
   EXPECT_NE(message.find(name), std::string::npos) << message;
   EXPECT_NE(message.find("C:\\Program Files\\Tool\\"), std::string::npos) << message;
@@ -381,7 +436,8 @@ TEST(SetupCheck, DeleteSharedForEachKeyTheUninstallKeepsWhole) {
     }
     ++line;
   }
-  dir.Write("SETUP.INI", ShiftJisLines(script + "[Product]\nVersion=1.0\nPublisher=P\n"));
+  // In the 64-bit view, where every key lies as the script names it.
+  dir.Write("SETUP.INI", ShiftJisLines(script + "[Product]\nPlatform=x64\nVersion=1.0\nPublisher=P\n"));
   check::CheckResult r = check::CheckMedium(dir.File(""));
   ASSERT_EQ(r.fatal, check::Fatal::None);
   std::string found;
@@ -391,6 +447,49 @@ TEST(SetupCheck, DeleteSharedForEachKeyTheUninstallKeepsWhole) {
   std::sort(summary.begin(), summary.end());
   std::sort(removed.begin(), removed.end());
   EXPECT_EQ(summary, removed);
+}
+
+// Where 64-bit Windows keeps a key of an x86 install (the 32-bit view), and of an x64 one.
+TEST(SetupCheck, KeysAreNamedWhereTheyLie) {
+  const std::string guid = "{01234567-89AB-CDEF-0123-456789ABCDEF}";
+  const std::pair<std::string, std::string> cases[] = {
+      {"(Local)\\SOFTWARE\\Maker\\Tool", "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Maker\\Tool"},
+      {"(Local)\\Software\\Wow6432Node\\Maker", "HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Maker"},
+      {"(Local)\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+       "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run"},
+      {"(Local)\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts",
+       "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts"},
+      {"(Local)\\SOFTWARE\\Policies\\Maker", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\Maker"},
+      {"(Local)\\SOFTWARE\\Classes\\Tool.Document", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\Tool.Document"},
+      {"(Local)\\SOFTWARE\\Classes\\CLSID\\" + guid, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\WOW6432Node\\CLSID\\" + guid},
+      {"(Local)\\SYSTEM\\CurrentControlSet\\Services\\Tool", "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Tool"},
+      {"(Class)\\CLSID\\" + guid, "HKEY_CLASSES_ROOT\\WOW6432Node\\CLSID\\" + guid},
+      {"(Class)\\.tool", "HKEY_CLASSES_ROOT\\.tool"},
+      {"(Cuser)\\Software\\Maker", "HKEY_CURRENT_USER\\Software\\Maker"},
+      {"(Cuser)\\Software\\Classes\\Interface\\" + guid, "HKEY_CURRENT_USER\\Software\\Classes\\WOW6432Node\\Interface\\" + guid},
+      {"(Users)\\.DEFAULT\\Software\\Maker", "HKEY_USERS\\.DEFAULT\\Software\\Maker"},
+  };
+  std::string script = "[Title]\nUnSetupKey=Tool\n[Registry]\n";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string n = std::to_string(i + 1);
+    script += "Key" + n + "=" + cases[i].first + "\nName" + n + "=V\nValue" + n + "=1\n";
+  }
+  for (const bool x64 : {false, true}) {
+    SCOPED_TRACE(x64 ? "x64" : "x86");
+    ScratchFolder dir;
+    dir.Write("SETUP.EXE", "MZ");
+    dir.Write("SETUP.INI", ShiftJisLines(script + (x64 ? "[Product]\nPlatform=x64\n" : "")));
+    check::CheckResult r = check::CheckMedium(dir.File(""));
+    ASSERT_EQ(r.fatal, check::Fatal::None);
+    ASSERT_EQ(r.summary.registry.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const tol::RegistryKeyEntry written = tol::SplitRegistryKey(cases[i].first);
+      EXPECT_EQ(r.summary.registry[i].key, x64 ? check::KeyText(written) : cases[i].second) << cases[i].first;
+    }
+    EXPECT_EQ(r.summary.uninstall.entryKey,
+              std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\") + (x64 ? "" : "WOW6432Node\\") +
+                  "Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tool");
+  }
 }
 
 TEST(SetupCheck, TreesInTheSummaryAndTheUninstall) {
@@ -421,10 +520,13 @@ TEST(SetupCheck, TreesInTheSummaryAndTheUninstall) {
   ASSERT_EQ(s.trees[1].files.size(), 2u);
   EXPECT_EQ(s.trees[1].files[1].destination, t + "rt\\plugins\\b\\qt.conf");
   EXPECT_EQ(s.trees[1].files[1].fate, check::FileFate::Keep);
-  // Removed when empty, the deepest first, the target folder last.
-  EXPECT_EQ(s.uninstall.folders,
-            (std::vector<std::string>{t + "rt\\plugins\\empty\\", t + "rt\\plugins\\b\\", t + "rt\\plugins\\a\\",
-                                      t + "rt\\plugins\\", t + "rt\\", t + "docs\\", t}));
+  // Removed when empty, the deepest first; the folders that hold the tree's ,/L files stay,
+  // the target folder among them.
+  EXPECT_EQ(s.uninstall.folders, (std::vector<std::string>{t + "rt\\plugins\\empty\\", t + "docs\\"}));
+  std::vector<std::string> kept;
+  for (const auto& folder : s.uninstall.keptFolders) kept.push_back(folder.path + std::to_string(folder.files.size()));
+  EXPECT_EQ(kept, (std::vector<std::string>{t + "rt\\plugins\\b\\1", t + "rt\\plugins\\a\\1", t + "rt\\plugins\\2",
+                                            t + "rt\\2", t + "2"}));
   const std::string text = check::RenderText(r, check::Lang::En);
   EXPECT_NE(text.find("rt\\plugins\\a\\qt.conf -> " + t + "rt\\plugins\\a\\qt.conf"), std::string::npos) << text;
   EXPECT_NE(check::RenderJson(r, check::Lang::En).find("\"trees\":[{\"line\":5,\"source\":\"docs\\\\\""),

@@ -92,6 +92,14 @@ said err "no setup program"
 printf 'MZ shipped setup' >"$work/bin/SETUP.EXE"
 run 0 "$work/bin/setupmedium" "$product" "$work/beside"
 cmp -s "$work/bin/SETUP.EXE" "$work/beside/SETUP.EXE" || fail "SETUP.EXE is not the one next to the tool"
+# A native tool in its build folder takes the release build's setup.exe, and says so.
+mkdir -p "$work/build/native/tools/medium" "$work/build/win64-release/setup"
+: >"$work/build/native/CMakeCache.txt"
+cp "$tool" "$work/build/native/tools/medium/setupmedium"
+printf 'MZ release setup' >"$work/build/win64-release/setup/setup.exe"
+run 0 "$work/build/native/tools/medium/setupmedium" --lang en "$product" "$work/from-build"
+cmp -s "$work/build/win64-release/setup/setup.exe" "$work/from-build/SETUP.EXE" || fail "SETUP.EXE is not the release build's"
+said out "SETUP.EXE <- $work/build/win64-release/setup/setup.exe"
 
 # --- product folders with errors: each named with its line, exit 1, no medium begun
 broken="$work/broken"

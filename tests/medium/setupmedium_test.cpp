@@ -11,6 +11,7 @@
 #include "tools/check/medium.h"
 #include "tools/medium/messages.h"
 #include "tools/medium/plan.h"
+#include "tools/medium/setup_program.h"
 
 namespace {
 
@@ -125,10 +126,13 @@ TEST(SetupMedium, ProblemsNameTheEntryOnItsLine) {
     const char* named;  // a text that the English message holds
   };
   const Case cases[] = {
-      {"source missing", "[CopyFile]\nFile1=(App)\\NONE.TXT\n", {}, "source-missing", 2, "NONE.TXT"},
-      {"a folder is no source", "[CopyFile]\nFile1=(App)\\SUB\n", {"SUB/x"}, "source-missing", 2, "SUB"},
+      {"source missing", "[CopyFile]\nFile1=(App)\\NONE.TXT\n", {}, "missing-source", 2, "NONE.TXT is not in the product folder"},
+      {"a folder is no source", "[CopyFile]\nFile1=(App)\\SUB\n", {"SUB/x"}, "missing-source", 2, "SUB"},
       {"no original", "[Title]\nSetup=T\n[CopyFile]\nFile4=(App)\\A.TX_\n", {"A.TX_", "A.TXTT"}, "original-missing", 4,
-       "A.TX?"},
+       "whose name is A.TX followed by one character other than \"_\""},
+      {"tree folder missing", "[CopyFolder]\nFolder1=(App)\\plugins\n", {"PLUGIN/a.txt"}, "tree-missing", 2,
+       "no folder plugins\\ in the product folder"},
+      {"tree names no folder", "[CopyFolder]\nFolder1=(App)\\\n", {}, "tree-no-folder", 2, "below the product folder"},
       {"two originals", "[CopyFile]\nFile1=(App)\\A.TX_\n", {"A.TXT", "a.txb"}, "original-ambiguous", 2,
        "A.TXT, a.txb"},
       {"last character not ASCII", "[CopyFile]\nFile1=(App)\\データ_\n", {"データ表"}, "original-name", 2, "データ表"},
@@ -157,6 +161,48 @@ TEST(SetupMedium, ProblemsNameTheEntryOnItsLine) {
     EXPECT_NE(medium::ProblemMessage(plan.problems[0], check::Lang::En).find(c.named), std::string::npos);
     EXPECT_FALSE(medium::ProblemMessage(plan.problems[0], check::Lang::Ja).empty());
   }
+}
+
+// Without --setup: the setup.exe beside the tool, then that of the tool's build folder,
+// then that of the release build beside it.
+TEST(SetupMedium, SetupProgramOfTheToolsBuild) {
+  ScratchFolder dir;
+  auto places = [&](const std::string& tool) {
+    std::vector<std::string> out;
+    for (const auto& p : medium::SetupProgramPlaces(PathFromUtf8(dir.File(tool))))
+      out.push_back(check::Utf8Path(p.lexically_relative(PathFromUtf8(dir.File("")))));
+    return out;
+  };
+  for (const char* folder : {"build/native/tools/medium", "build/win64-release/tools/medium", "build/win64-release/setup",
+                             "tools"})
+    fs::create_directories(PathFromUtf8(dir.File(folder)));
+  dir.Write("build/native/CMakeCache.txt", "");
+  dir.Write("build/win64-release/CMakeCache.txt", "");
+  dir.Write("build/win64-release/setup/setup.exe", "MZ");
+  dir.Write("tools/SETUP.EXE", "MZ");
+  EXPECT_EQ(places("build/native/tools/medium"),
+            (std::vector<std::string>{"build/native/tools/medium/setup.exe", "build/native/setup/setup.exe",
+                                      "build/win64-release/setup/setup.exe"}));
+  EXPECT_EQ(places("build/win64-release/tools/medium"),
+            (std::vector<std::string>{"build/win64-release/tools/medium/setup.exe", "build/win64-release/setup/setup.exe"}));
+  // Beside the tool, its name found without regard to case; no build folder without its cache.
+  EXPECT_EQ(places("tools"), std::vector<std::string>{"tools/SETUP.EXE"});
+  fs::create_directories(PathFromUtf8(dir.File("other/tools/medium")));
+  EXPECT_EQ(places("other/tools/medium"), std::vector<std::string>{"other/tools/medium/setup.exe"});
+}
+
+// Every code of either tool, and of a medium that cannot be checked, has its row in the
+// publisher's list of findings.
+TEST(SetupMedium, EveryCodeIsDocumented) {
+  const std::string doc = toltest::ReadBytes(TOL_DOCS_DIR "/setupcheck.md");
+  ASSERT_FALSE(doc.empty());
+  std::vector<std::string> codes = check::FindingCodes();
+  for (auto& code : medium::ProblemCodes()) codes.push_back(std::move(code));
+  for (auto fatal : {check::Fatal::FolderMissing, check::Fatal::ScriptMissing, check::Fatal::ScriptUnreadable,
+                     check::Fatal::ScriptEmpty, check::Fatal::ScriptBinary})
+    codes.emplace_back(check::FatalCode(fatal));
+  EXPECT_GT(codes.size(), 50u);
+  for (const auto& code : codes) EXPECT_NE(doc.find("`" + code + "`"), std::string::npos) << code;
 }
 
 TEST(SetupMedium, ProductFolderThatCannotBeRead) {

@@ -629,7 +629,9 @@ TEST(InstallRun, UnattendedTargetFolder) {
     EXPECT_FALSE(log.HasPrefix("failed\trights\t"));
     if (c.outcome == tol::RunOutcome::FolderNotMade) {
       EXPECT_EQ(f.target.EntryCount(), 0u);
-      EXPECT_TRUE(log.HasPrefix("failed\tfolder\t" + t + "\t"));
+      // The log names the missing folder above it.
+      EXPECT_TRUE(log.Has("failed\tfolder\t" + t + "\tthe folder above it, " + f.target.File("NO\\") +
+                          ", does not exist: setup makes the target folder one level deep only"));
     } else {
       EXPECT_EQ(ReadBytes(t + "A.TXT"), "a");
     }

@@ -27,8 +27,33 @@ std::string Checker::LineText(const tol::ProfileLine& line) const {
   return tol::ShiftJisToUtf8(line.bytes);
 }
 
-TokenUse Checker::CheckToken(TokenKind kind, std::string_view value, const std::string& where, int line) {
+namespace {
+
+// The pieces that a token finding adds to its message: where the item goes as written,
+// in the slot of its kind (a path, a link below the Start menu's programs, a registry key).
+std::vector<std::string> Landing(TokenKind kind, const std::string& landing) {
+  std::vector<std::string> slots(3);
+  if (landing.empty()) return slots;
+  if (kind == TokenKind::Path || kind == TokenKind::DefaultFolder) slots[0] = landing;
+  if (kind == TokenKind::Place) slots[1] = landing;
+  if (kind == TokenKind::Root) slots[2] = landing;
+  return slots;
+}
+
+}  // namespace
+
+// A mistaken token changes where a path, a link or a registry key goes: an error, which
+// names the place it would really go to (`landing`). In a value's type it changes only
+// the data written: a warning.
+TokenUse Checker::CheckToken(TokenKind kind, std::string_view value, const std::string& where, int line,
+                             const std::string& landing) {
   const TokenSet& set = TokensOf(kind);
+  const Severity severity = kind == TokenKind::Type ? Severity::Warning : Severity::Error;
+  auto mistaken = [&](const char* code, std::vector<std::string> args) {
+    for (auto& slot : Landing(kind, landing)) args.push_back(std::move(slot));
+    Add(severity, line, code, std::move(args));
+    return TokenUse::Other;
+  };
   auto [head, rest] = tol::SplitHead(value, set.length);
   for (const char* token : set.tokens) {
     if (head != token) continue;
@@ -40,27 +65,19 @@ TokenUse Checker::CheckToken(TokenKind kind, std::string_view value, const std::
     return TokenUse::Exact;
   }
   for (const char* token : set.tokens) {
-    if (tol::EqualsNoCase(head, token)) {
-      Warn(line, "token-case", {where, head, token});
-      return TokenUse::Other;
-    }
+    if (tol::EqualsNoCase(head, token)) return mistaken("token-case", {where, head, token});
   }
   // A token of another kind, or something written like one.
   for (TokenKind other : {TokenKind::Path, TokenKind::Place, TokenKind::Root, TokenKind::Type}) {
     const TokenSet& o = TokensOf(other);
     auto [otherHead, otherRest] = tol::SplitHead(value, o.length);
     for (const char* token : o.tokens) {
-      if (tol::EqualsNoCase(otherHead, token)) {
-        Warn(line, "unknown-token", {where, otherHead, TokenList(set)});
-        return TokenUse::Other;
-      }
+      if (tol::EqualsNoCase(otherHead, token)) return mistaken("unknown-token", {where, otherHead, TokenList(set)});
     }
   }
   std::size_t close = value.find(')');
-  if (!value.empty() && value.front() == '(' && close != std::string_view::npos && close <= 8) {
-    Warn(line, "unknown-token", {where, std::string(value.substr(0, close + 1)), TokenList(set)});
-    return TokenUse::Other;
-  }
+  if (!value.empty() && value.front() == '(' && close != std::string_view::npos && close <= 8)
+    return mistaken("unknown-token", {where, std::string(value.substr(0, close + 1)), TokenList(set)});
   return TokenUse::None;
 }
 
@@ -94,25 +111,45 @@ void Checker::Run() {
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
 }
 
-void Checker::CheckEncoding() {
-  if (scan_.encoding != tol::ProfileEncoding::ShiftJis) return;
-  // Text that is all well-formed UTF-8 with some non-ASCII in it was saved as UTF-8
-  // without its mark; setup reads it as Shift-JIS.
+namespace {
+
+// The first line with a non-ASCII byte of a text that is well-formed UTF-8, holds some
+// non-ASCII and has no byte-order mark: saved as UTF-8 without its mark, read by setup as
+// Shift-JIS. 0 for any other text.
+int Utf8WithoutMarkLine(std::string_view bytes, const tol::ProfileScan& scan) {
+  if (scan.encoding != tol::ProfileEncoding::ShiftJis) return 0;
   bool nonAscii = false;
-  for (std::size_t pos = 0; pos < bytes_.size();) {
-    std::size_t len = tol::Utf8CharLength(bytes_, pos);
-    if (len == 0) return;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    std::size_t len = tol::Utf8CharLength(bytes, pos);
+    if (len == 0) return 0;
     nonAscii = nonAscii || len > 1;
     pos += len;
   }
-  if (!nonAscii) return;
+  if (!nonAscii) return 0;
+  for (const auto& line : scan.lines)
+    if (std::any_of(line.bytes.begin(), line.bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+      return line.number;
+  return 0;
+}
+
+}  // namespace
+
+void Checker::CheckEncoding() {
+  const int line = Utf8WithoutMarkLine(bytes_, scan_);
+  if (line == 0) return;
   utf8WithoutMark_ = true;
-  for (const auto& line : scan_.lines) {
-    if (std::any_of(line.bytes.begin(), line.bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-      Error(line.number, "utf8-no-bom", {});
-      return;
-    }
-  }
+  Error(line, "utf8-no-bom", {kScriptFileName});
+}
+
+// The read-me is read by the rules of the script: its encoding from its mark, Shift-JIS
+// without one. Told on the line of [Readme] File.
+void Checker::CheckReadmeText(const std::filesystem::path& file, const std::string& name, int line) {
+  std::string bytes;
+  if (!tol::ReadWholeFile(Utf8Path(file), bytes)) return;
+  const tol::ProfileScan scan = tol::ScanProfile(bytes);
+  if (Utf8WithoutMarkLine(bytes, scan) != 0) return Error(line, "utf8-no-bom", {name, "read-me"});
+  for (const auto& l : scan.lines)
+    if (l.invalidBytes) return Error(line, "bad-bytes", {check::EncodingName(scan.encoding), name, std::to_string(l.number)});
 }
 
 void Checker::CheckLines() {
@@ -180,7 +217,9 @@ void Checker::CheckTitleAndReadme() {
   if (readme.value.empty()) return;
   s.readmeFile = readme.value;
   s.readmeTitle = Get(kReadme, kReadmeTitle).value;
-  if (!medium_.FindFile(readme.value)) Error(readme.line, "readme-missing", {readme.value});
+  auto found = medium_.FindFile(readme.value);
+  if (!found) return Error(readme.line, "readme-missing", {readme.value});
+  CheckReadmeText(*found, readme.value, readme.line);
 }
 
 void Checker::CheckDefaultFolder() {
@@ -190,7 +229,7 @@ void Checker::CheckDefaultFolder() {
   if (folder.line == 0) return;
   const std::string where = std::string("[") + kDefaultFolder + "] " + kFolder;
   const std::size_t before = result_.findings.size();
-  const TokenUse use = CheckToken(TokenKind::DefaultFolder, folder.value, where, folder.line);
+  const TokenUse use = CheckToken(TokenKind::DefaultFolder, folder.value, where, folder.line, target_);
   // Elsewhere than below Program Files or Windows, users may be able to change the folder
   // (told only of a folder written as meant).
   auto below = [this](const std::string& top) { return Upper(target_).starts_with(Upper(tol::AddEdgeSlash(top, "B"))); };
@@ -257,12 +296,11 @@ void Checker::SummariseUninstall() {
   Summary& s = result_.summary;
   Summary::Uninstall& u = s.uninstall;
   u.recordFile = tol::RemoveEdgeSlash(target_, "B") + "\\" + kRecordFileName;
-  u.entryKey = std::string("HKEY_LOCAL_MACHINE\\") + tol::UninstallEntryKeyPath(s.uninstallKeyName);
+  u.entryKey = KeyAsItLies({tol::RegistryRoot::LocalMachine, tol::UninstallEntryKeyPath(s.uninstallKeyName)}, View());
   u.uninstaller = tol::JoinPath(globals_.WindowsFolder, "APPUNSET.EXE");
-  tol::CompleteRecordLists(lists_, u.recordFile, platform64_ ? tol::RegistryView::Bits64 : tol::RegistryView::Bits32);
+  tol::CompleteRecordLists(lists_, u.recordFile, View());
   const std::string record =
-      tol::RecordBytes(lists_, s.unSetupTitle, target_, tol::UninstallEntryKeyPath(s.uninstallKeyName),
-                       platform64_ ? tol::RegistryView::Bits64 : tol::RegistryView::Bits32);
+      tol::RecordBytes(lists_, s.unSetupTitle, target_, tol::UninstallEntryKeyPath(s.uninstallKeyName), View());
   tol::RunTables removal;
   tol::LoadRecordTables(record, globals_.WindowsFolder, globals_.SystemFolder, removal);
 
@@ -277,20 +315,48 @@ void Checker::SummariseUninstall() {
   for (auto& file : s.files) file.fate = fateOf(file.destination);
   for (auto& tree : s.trees)
     for (auto& file : tree.files) file.fate = fateOf(file.destination);
-  for (std::size_t k = 1; k <= removal.FolderCount(); ++k) u.folders.push_back(removal.FolderTable[k]);
-  u.folders.push_back(target_);
+  std::vector<std::string> folders;
+  for (std::size_t k = 1; k <= removal.FolderCount(); ++k) folders.push_back(removal.FolderTable[k]);
+  folders.push_back(target_);
+  SortOutKeptFolders(folders);
   // The product's own keys go whole; from a shared one only the values that the install
   // writes there go. A value is removed below either.
   std::vector<tol::RegistryKeyEntry> deleted;
   for (std::size_t k = 1; k <= removal.RegistryCount(); ++k) {
     tol::RegistryKeyEntry key = tol::SplitDeleteRegistryKey(removal.RegistryKeyTable[k]);
     if (key.path.empty()) continue;  // a root is never deleted
-    if (!tol::SharedRegistryKey(key.root, key.path)) u.registryKeys.push_back(KeyText(key));
+    if (!tol::SharedRegistryKey(key.root, key.path)) u.registryKeys.push_back(KeyAsItLies(key, View()));
     deleted.push_back(key);
   }
   for (std::size_t i = 0; i < s.registry.size(); ++i) {
     tol::RegistryKeyEntry key = tol::SplitRegistryKey(tables_.RegistryKeyTable[i + 1]);
     s.registry[i].removed = std::any_of(deleted.begin(), deleted.end(), [&](const auto& d) { return Below(key, d); });
+  }
+}
+
+// The folders of the record in the order of removal: each that a file which stays lies in
+// (or below) stays too, the others go when they are empty.
+void Checker::SortOutKeptFolders(const std::vector<std::string>& folders) {
+  Summary::Uninstall& u = result_.summary.uninstall;
+  std::vector<std::string> kept;
+  std::set<std::string> seen;
+  auto keep = [&](const std::string& destination, FileFate fate) {
+    if ((fate == FileFate::Keep || fate == FileFate::KeepLibrary) && seen.insert(Upper(destination)).second)
+      kept.push_back(destination);
+  };
+  for (const auto& tree : result_.summary.trees)
+    for (const auto& file : tree.files) keep(file.destination, file.fate);
+  for (const auto& file : result_.summary.files) keep(file.destination, file.fate);
+  for (const auto& folder : folders) {
+    const std::string upper = Upper(tol::AddEdgeSlash(folder, "B"));
+    Summary::Uninstall::KeptFolder held{folder, {}, Upper(folder) == Upper(target_)};
+    for (const auto& file : kept)
+      if (Upper(file).starts_with(upper)) held.files.push_back(file);
+    if (held.files.empty()) {
+      u.folders.push_back(folder);
+    } else {
+      u.keptFolders.push_back(std::move(held));
+    }
   }
 }
 

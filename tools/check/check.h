@@ -62,7 +62,7 @@ struct Summary {
   };
   struct RegistryValue {
     int line = 0;
-    std::string key;     // root and path, "HKEY_CURRENT_USER\SOFTWARE\X"
+    std::string key;     // root and path as it lies, "HKEY_CURRENT_USER\SOFTWARE\X"
     std::string name;
     bool integer = false;
     std::string data;    // the string, or the number in decimal
@@ -91,12 +91,22 @@ struct Summary {
   std::vector<RegistryValue> registry;
   std::string executeFile;  // opened at the end, "" for none
 
+  // Registry keys are named as they lie on 64-bit Windows, in the view of the install
+  // (HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\... for an x86 product).
   struct Uninstall {
     std::vector<std::string> folders;        // in the order of removal, each only when empty
     std::vector<std::string> registryKeys;   // deleted with everything below them
     std::string entryKey;                    // the Add/Remove Programs entry
     std::string recordFile;
     std::string uninstaller;                 // stays: shared by every product
+    // A folder of the record that stays because files that stay (,/L, or libraries of the
+    // Windows or system folder) lie in it or below; never among `folders`.
+    struct KeptFolder {
+      std::string path;
+      std::vector<std::string> files;  // the files that stay in it or below
+      bool target = false;             // the target folder
+    };
+    std::vector<KeptFolder> keptFolders;
   } uninstall;
 };
 

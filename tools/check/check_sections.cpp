@@ -30,8 +30,8 @@ void Checker::CheckFolders() {
     const std::string& entry = tables_.FolderTable[k];
     const std::string key = NumberedKey(kFolder, keys[k - 1]);
     const int line = LineOf(kMakeFolder, key);
-    TokenUse use = CheckToken(TokenKind::Path, entry, std::string("[") + kMakeFolder + "] " + key, line);
     std::string path = tol::AddEdgeSlash(Resolve(entry), "B");
+    TokenUse use = CheckToken(TokenKind::Path, entry, std::string("[") + kMakeFolder + "] " + key, line, path);
     if (use == TokenUse::None) Warn(line, "no-token", {std::string("[") + kMakeFolder + "] " + key, entry, path});
     s.folders.push_back({line, path});
     tol::AddIfAbsent(lists_.DeleteFolderList, path);
@@ -82,7 +82,7 @@ void Checker::CheckFolderTrees() {
     const std::string where = std::string("[") + kCopyFolder + "] " + key;
     Read value = Get(kCopyFolder, key);
     const std::string top = tol::AddEdgeSlash(Resolve(tree.destination), "B");
-    TokenUse use = CheckToken(TokenKind::Path, tree.destination, where, value.line);
+    TokenUse use = CheckToken(TokenKind::Path, tree.destination, where, value.line, top);
     if (use == TokenUse::None) Warn(value.line, "no-token", {where, tree.destination, top});
     std::size_t comma = value.value.find(',');
     std::string tail = comma == std::string::npos ? "" : value.value.substr(comma);
@@ -184,8 +184,6 @@ void Checker::CheckFiles() {
     const std::string where = std::string("[") + kCopyFile + "] " + key;
     tol::FileEntry entry = tol::SplitFileEntry(value.value);
     std::string resolved = Resolve(entry.destination);
-    TokenUse use = CheckToken(TokenKind::Path, entry.destination, where, value.line);
-    if (use == TokenUse::None) Warn(value.line, "no-token", {where, entry.destination, resolved});
     std::size_t comma = value.value.find(',');
     std::string tail = comma == std::string::npos ? "" : value.value.substr(comma);
     if (!tail.empty() && tail != ",/F" && tail != ",/C" && tail != ",/L") Warn(value.line, "file-option", {where, tail});
@@ -193,6 +191,8 @@ void Checker::CheckFiles() {
     const std::string name = tol::FileNamePart(entry.destination);
     bool collected = slot <= keys.size() && keys[slot - 1] == n;
     if (!collected) {
+      if (CheckToken(TokenKind::Path, entry.destination, where, value.line, resolved) == TokenUse::None)
+        Warn(value.line, "no-token", {where, entry.destination, resolved});
       Error(value.line, "missing-source", {where, name});
       continue;
     }
@@ -213,6 +213,8 @@ void Checker::CheckFiles() {
         file.destination = tol::FolderPart(resolved) + "\\" + Upper(tol::ExpandedNameOf(file.source, *header));
       }
     }
+    const TokenUse use = CheckToken(TokenKind::Path, entry.destination, where, value.line, file.destination);
+    if (use == TokenUse::None) Warn(value.line, "no-token", {where, entry.destination, resolved});
     const std::string upper = Upper(file.destination);
     auto [earlier, fresh] = destinations_.try_emplace(upper, key, value.line);
     if (!fresh)
@@ -255,13 +257,14 @@ void Checker::CheckShortcuts() {
     const std::string& name = tables_.ShortcutNameTable[k];
     const int makeLine = LineOf(kShortCut, makeKey), nameLine = LineOf(kShortCut, nameKey);
     std::string target = Resolve(make);
-    TokenUse use = CheckToken(TokenKind::Path, make, prefix + makeKey, makeLine);
+    TokenUse use = CheckToken(TokenKind::Path, make, prefix + makeKey, makeLine, target);
     if (use == TokenUse::None) Warn(makeLine, "no-token", {prefix + makeKey, make, target});
     if (use == TokenUse::Exact && tol::SplitHead(make, kPathTokenLength).first == kTokenApp && !Installed(target))
       Warn(makeLine, "shortcut-not-installed", {prefix + makeKey, target});
-    if (nameLine != 0 && name != kDefaultShortcutName) CheckToken(TokenKind::Place, name, prefix + nameKey, nameLine);
     tol::ShortcutPlacement placement = tol::PlaceShortcut(name, target);
     Summary::Shortcut shortcut{makeLine, PlaceOf(placement.head), tol::RemoveEdgeSlash(placement.rest, "T"), target};
+    if (nameLine != 0 && name != kDefaultShortcutName)
+      CheckToken(TokenKind::Place, name, prefix + nameKey, nameLine, shortcut.name + ".lnk");
     tol::AddIfAbsent(lists_.DeleteShortCutList, placement.head + tol::JoinPath("", shortcut.name) + ".lnk");
     result_.summary.shortcuts.push_back(std::move(shortcut));
   }
@@ -269,21 +272,17 @@ void Checker::CheckShortcuts() {
 
 namespace {
 
-const char* RootName(tol::RegistryRoot root) {
-  switch (root) {
-    case tol::RegistryRoot::ClassesRoot: return "HKEY_CLASSES_ROOT";
-    case tol::RegistryRoot::LocalMachine: return "HKEY_LOCAL_MACHINE";
-    case tol::RegistryRoot::Users: return "HKEY_USERS";
-    case tol::RegistryRoot::CurrentUser: break;
+// The first path token in a text, letter case aside, as it is written there; "" for none.
+std::string PathTokenIn(std::string_view text) {
+  for (std::size_t at = text.find('('); at != std::string_view::npos; at = text.find('(', at + 1)) {
+    const std::string_view head = text.substr(at, kPathTokenLength);
+    for (const char* token : TokensOf(TokenKind::Path).tokens)
+      if (tol::EqualsNoCase(head, token)) return std::string(head);
   }
-  return "HKEY_CURRENT_USER";
+  return {};
 }
 
 }  // namespace
-
-std::string KeyText(const tol::RegistryKeyEntry& key) {
-  return key.path.empty() ? RootName(key.root) : std::string(RootName(key.root)) + "\\" + key.path;
-}
 
 void Checker::CheckRegistry() {
   const std::string prefix = std::string("[") + kRegistry + "] ";
@@ -303,7 +302,7 @@ void Checker::CheckRegistry() {
         Warn(nameLine != 0 ? nameLine : valueLine, "registry-no-key",
              {prefix + (nameLine != 0 ? nameKey : valueKey), keyKey});
     } else if (Get(kRegistry, nameKey).value.empty()) {
-      CheckToken(TokenKind::Root, key.value, prefix + keyKey, key.line);
+      CheckToken(TokenKind::Root, key.value, prefix + keyKey, key.line, KeyAsItLies(tol::SplitRegistryKey(key.value), View()));
       Warn(key.line, "registry-no-name", {prefix + keyKey, nameKey});
     }
   }
@@ -314,14 +313,19 @@ void Checker::CheckRegistry() {
     const std::string keyKey = NumberedKey(kKey, keys[k - 1]), valueKey = NumberedKey(kValue, keys[k - 1]);
     const int keyLine = LineOf(kRegistry, keyKey), valueLine = LineOf(kRegistry, valueKey);
     const std::string& value = tables_.RegistryValueTable[k];
-    CheckToken(TokenKind::Root, tables_.RegistryKeyTable[k], prefix + keyKey, keyLine);
-    if (valueLine != 0 && CheckToken(TokenKind::Type, value, prefix + valueKey, valueLine) == TokenUse::Exact) {
-      auto [type, data] = tol::SplitHead(value, kTypeTokenLength);
-      if (type == kTypeInteger && !tol::TryParseRegistryInteger(data)) Warn(valueLine, "bad-integer", {prefix + valueKey, data});
-    }
+    const std::string lies = KeyAsItLies(tol::SplitRegistryKey(tables_.RegistryKeyTable[k]), View());
+    CheckToken(TokenKind::Root, tables_.RegistryKeyTable[k], prefix + keyKey, keyLine, lies);
     tol::RegistryData data = tol::RegistryDataOf(value);
-    result_.summary.registry.push_back({keyLine, KeyText(tol::SplitRegistryKey(tables_.RegistryKeyTable[k])),
-                                        tables_.RegistryNameTable[k], data.integer,
+    // A path token in the data is told as such, not as a type token that is none.
+    const std::string pathToken = data.integer ? "" : PathTokenIn(data.text);
+    const bool tokenFirst = !pathToken.empty() && data.text == value && value.starts_with(pathToken);
+    if (valueLine != 0 && !tokenFirst && CheckToken(TokenKind::Type, value, prefix + valueKey, valueLine) == TokenUse::Exact) {
+      auto [type, number] = tol::SplitHead(value, kTypeTokenLength);
+      if (type == kTypeInteger && !tol::TryParseRegistryInteger(number))
+        Warn(valueLine, "bad-integer", {prefix + valueKey, number});
+    }
+    if (!pathToken.empty()) Warn(valueLine, "value-token", {prefix + valueKey, pathToken, data.text});
+    result_.summary.registry.push_back({keyLine, lies, tables_.RegistryNameTable[k], data.integer,
                                         data.integer ? std::to_string(data.number) : data.text, false});
   }
 }
@@ -334,14 +338,18 @@ void Checker::CheckDeleteRegistry() {
     if (key.value.empty()) continue;
     const std::string where = std::string("[") + kDeleteRegistry + "] " + keyKey;
     const tol::RegistryKeyEntry entry = tol::SplitDeleteRegistryKey(key.value);
-    // A root alone has its own warning; any other shared key is an error, and the
-    // token's spelling no longer matters for it.
+    // A mistaken root token names another key than meant: told with the key it names.
+    // Otherwise a root alone has its own warning, and any other shared key is an error,
+    // for which the token's backslash no longer matters.
+    const std::size_t before = result_.findings.size();
+    const TokenUse use = CheckToken(TokenKind::Root, key.value, where, key.line, KeyAsItLies(entry, View()));
+    if (use == TokenUse::Other) continue;
     if (!entry.path.empty() && tol::SharedRegistryKey(entry.root, entry.path)) {
+      result_.findings.resize(before);
       Error(key.line, "delete-shared", {where, KeyText(entry)});
       continue;
     }
-    if (CheckToken(TokenKind::Root, key.value, where, key.line) == TokenUse::Exact && entry.path.empty())
-      Warn(key.line, "delete-root", {where, key.value});
+    if (use == TokenUse::Exact && entry.path.empty()) Warn(key.line, "delete-root", {where, key.value});
   }
 }
 
@@ -351,9 +359,9 @@ void Checker::CheckExecuteFile() {
   const std::string where = std::string("[") + kExecuteFile + "] " + kFile;
   std::string path = Resolve(file.value);
   result_.summary.executeFile = path;
-  TokenUse use = CheckToken(TokenKind::Path, file.value, where, file.line);
+  TokenUse use = CheckToken(TokenKind::Path, file.value, where, file.line, path);
   if (use == TokenUse::None) Warn(file.line, "no-token", {where, file.value, path});
-  if (Installed(path)) return;
+  if (Installed(path) || use == TokenUse::Other) return;  // a mistaken token is told already
   bool inTarget = use != TokenUse::Exact || tol::SplitHead(file.value, kPathTokenLength).first == kTokenApp;
   if (inTarget) {
     Error(file.line, "execute-not-installed", {where, path});
@@ -371,7 +379,8 @@ void Checker::CheckProduct() {
   platform64_ = view == tol::RegistryView::Bits64;
   Read icon = Get(kProduct, kIcon);
   const std::string where = std::string("[") + kProduct + "] " + kIcon;
-  if (!icon.value.empty() && CheckToken(TokenKind::Path, icon.value, where, icon.line) != TokenUse::Exact)
+  // A mistaken token is an error of its own; without any token the icon goes unused.
+  if (!icon.value.empty() && CheckToken(TokenKind::Path, icon.value, where, icon.line, Resolve(icon.value)) == TokenUse::None)
     Error(icon.line, "icon-no-token", {where, icon.value});
 }
 

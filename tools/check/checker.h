@@ -2,6 +2,7 @@
 // them. Internal to tools/check.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "setup/script/registry_values.h"
 #include "setup/script/script_keys.h"
 #include "tools/check/check.h"
+#include "tools/check/key_view.h"
 #include "tools/check/medium.h"
 #include "tools/check/script_form.h"
 
@@ -75,11 +77,14 @@ class Checker {
 
   std::string EncodingName() const;
   std::string LineText(const tol::ProfileLine& line) const;
-  TokenUse CheckToken(TokenKind kind, std::string_view value, const std::string& where, int line);
+  TokenUse CheckToken(TokenKind kind, std::string_view value, const std::string& where, int line,
+                      const std::string& landing = "");
   std::string Resolve(std::string_view entry) { return tol::ResolveEntryPath(globals_, target_, entry); }
   bool Installed(std::string_view path) const { return installed_.count(Upper(path)) > 0; }
+  tol::RegistryView View() const { return platform64_ ? tol::RegistryView::Bits64 : tol::RegistryView::Bits32; }
 
   void CheckEncoding();
+  void CheckReadmeText(const std::filesystem::path& file, const std::string& name, int line);
   void CheckProduct();
   void CheckArchitectures();
   void CheckLines();
@@ -99,6 +104,7 @@ class Checker {
   void CheckExecuteFile();
   void CheckDeployment();
   void SummariseUninstall();
+  void SortOutKeptFolders(const std::vector<std::string>& folders);
 
   const MediumFolder& medium_;
   std::string_view bytes_;
@@ -119,8 +125,5 @@ class Checker {
   // Upper-case destinations of the files copied so far → the entry and its line.
   std::map<std::string, std::pair<std::string, int>> destinations_;
 };
-
-// A registry key as the summary names it: HKEY_CURRENT_USER\path and the like.
-std::string KeyText(const tol::RegistryKeyEntry& key);
 
 }  // namespace check

@@ -1,5 +1,5 @@
 // setupcheck: checks a distribution medium's SETUP.INI, and the files it names, before
-// release. Usage: setupcheck [--lang ja|en] [--json] <medium folder, SETUP.INI or single-file SETUP.EXE>
+// release. Usage: setupcheck [--lang ja|en] [--json] [--strict] <medium folder, SETUP.INI or single-file SETUP.EXE>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 int Run(const std::vector<std::string>& args) {
   check::Lang lang = check::Lang::Ja;
-  bool json = false, help = false, bad = false;
+  bool json = false, help = false, bad = false, strict = false;
   std::vector<std::string> paths;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -26,6 +26,8 @@ int Run(const std::vector<std::string>& args) {
       help = true;
     } else if (a == "--json") {
       json = true;
+    } else if (a == "--strict") {
+      strict = true;
     } else if (check::ReadLangOption(args, i, lang, bad)) {
       // the language is taken
     } else if (a.starts_with("-") && a != "-") {
@@ -73,9 +75,9 @@ int Run(const std::vector<std::string>& args) {
   } else if (result.fatal != check::Fatal::None) {
     check::WriteErr(check::RenderText(result, lang));
   } else {
-    check::WriteOut(check::RenderText(result, lang));
+    check::WriteOut(check::RenderText(result, lang, strict));
   }
-  return check::ExitCodeOf(result);
+  return check::ExitCodeOf(result, strict);
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ struct Texts {
 };
 
 // Messages by code. "{0}", "{1}", … stand for the finding's arguments; a part between
-// "{?n" and "?}" appears only when argument n is not empty.
+// "{?n" and "?}" appears only when argument n is not empty, one between "{!n" and "!}"
+// only when it is.
 const std::map<std::string_view, Texts>& Catalogue() {
   static const std::map<std::string_view, Texts> texts = {
       // errors
@@ -32,12 +33,15 @@ const std::map<std::string_view, Texts>& Catalogue() {
        {"[{0}] {1}: 値が {3} で {2} 単位あります。setup は先頭の 254 単位までしか読みません",
         "[{0}] {1}: the value is {2} units of {3} long; setup reads only its first 254"}},
       {"bad-bytes",
-       {"この行には {0} として正しくないバイトがあります。その文字は化けて読まれます",
-        "this line holds bytes that are not valid {0}; setup reads them as garbled characters"}},
+       {"{!1この行には {0} として正しくないバイトがあります。その文字は化けて読まれます!}"
+        "{?1[Readme] File: 説明書 {1} の {2} 行目には {0} として正しくないバイトがあります。説明書ではその文字が化けて表示されます?}",
+        "{!1this line holds bytes that are not valid {0}; setup reads them as garbled characters!}"
+        "{?1[Readme] File: line {2} of the read-me {1} holds bytes that are not valid {0}; the read-me shows them as "
+        "garbled characters?}"}},
       {"utf8-no-bom",
-       {"スクリプトが BOM のない UTF-8 で保存されています。setup はこれを Shift-JIS として読むため、日本語が化けます。"
+       {"{?1[Readme] File: 説明書 ?}{0} が BOM のない UTF-8 で保存されています。setup はこれを Shift-JIS として読むため、日本語が化けます。"
         "Shift-JIS か BOM 付きの UTF-8 で保存してください",
-        "the script is UTF-8 without a byte-order mark; setup reads it as Shift-JIS and garbles every non-ASCII "
+        "{?1[Readme] File: the read-me ?}{0} is UTF-8 without a byte-order mark; setup reads it as Shift-JIS and garbles every non-ASCII "
         "text. Save it as Shift-JIS, or as UTF-8 with a byte-order mark"}},
       {"bad-entry-key",
        {"{0}: 「{1}」は「アプリケーションの追加と削除」の項目のキー名になりません（空、空白だけ、「\\」を含む、"
@@ -77,8 +81,14 @@ const std::map<std::string_view, Texts>& Catalogue() {
         "{0}: {1} has no path token such as (App); Add/Remove Programs shows the uninstaller's icon instead"}},
       // warnings
       {"token-case",
-       {"{0}: {1} はトークンではありません（大文字と小文字を区別します。{2} と書いてください）",
-        "{0}: {1} is not a token: letter case counts (write {2})"}},
+       {"{0}: {1} はトークンではありません（大文字と小文字を区別します。{2} と書いてください）"
+        "{?3。書かれたままでは {3} という、setup を実行したフォルダからの相対パスになり、インストールするどのフォルダでもありません?}"
+        "{?4。書かれたままでは、ショートカットはスタートメニューの「プログラム」に {4} として作られます?}"
+        "{?5。書かれたままでは、キーは {5} になります?}",
+        "{0}: {1} is not a token: letter case counts (write {2})"
+        "{?3; as written, it is {3}, a path relative to the folder that setup runs in and no folder of the install?}"
+        "{?4; as written, the link is made in the Start menu's Programs folder as {4}?}"
+        "{?5; as written, the key is {5}?}"}},
       {"token-backslash",
        {"{0}: {1} の後に「\\」がありません（{1}\\{2} と書いてください）{?3。既定のフォルダが {3} になります?}",
         "{0}: no backslash after {1} (write {1}\\{2}){?3; the folder offered becomes {3}?}"}},
@@ -86,8 +96,18 @@ const std::map<std::string_view, Texts>& Catalogue() {
        {"{0}: {1} にはパスのトークン（(App) など）がありません。setup は先頭の 5 文字で区切り {2} とします",
         "{0}: {1} has no path token such as (App); setup cuts it after its fifth character and makes {2} of it"}},
       {"unknown-token",
-       {"{0}: {1} はここで使えるトークンではありません（使えるのは {2}）",
-        "{0}: {1} is not a token here (the tokens are {2})"}},
+       {"{0}: {1} はここで使えるトークンではありません（使えるのは {2}）"
+        "{?3。書かれたままでは {3} という、setup を実行したフォルダからの相対パスになり、インストールするどのフォルダでもありません?}"
+        "{?4。書かれたままでは、ショートカットはスタートメニューの「プログラム」に {4} として作られます?}"
+        "{?5。書かれたままでは、キーは {5} になります?}",
+        "{0}: {1} is not a token here (the tokens are {2})"
+        "{?3; as written, it is {3}, a path relative to the folder that setup runs in and no folder of the install?}"
+        "{?4; as written, the link is made in the Start menu's Programs folder as {4}?}"
+        "{?5; as written, the key is {5}?}"}},
+      {"value-token",
+       {"{0}: データの中の {1} は展開されません。レジストリの値ではトークンはそのまま文字として書かれ、値は「{2}」になります",
+        "{0}: {1} in the data is not expanded: setup writes tokens in a registry value as they stand, so the value "
+        "is the text \"{2}\""}},
       {"key-range",
        {"[{0}] {1}: このキーは読まれません。番号は {2}1 から {2}{3} までで、先頭に 0 は付けません",
         "[{0}] {1}: this key is never read: the numbers run from {2}1 to {2}{3}, without leading zeros"}},
@@ -221,11 +241,13 @@ const std::map<std::string_view, Texts>& Catalogue() {
 std::string FillArguments(std::string_view text, const std::vector<std::string>& args) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.compare(i, 2, "{?") == 0 && i + 2 < text.size()) {
+    if ((text.compare(i, 2, "{?") == 0 || text.compare(i, 2, "{!") == 0) && i + 2 < text.size()) {
+      const bool given = text[i + 1] == '?';
       std::size_t n = static_cast<std::size_t>(text[i + 2] - '0');
-      std::size_t end = text.find("?}", i);
+      std::size_t end = text.find(given ? "?}" : "!}", i);
       if (end == std::string_view::npos) break;
-      if (n < args.size() && !args[n].empty()) out += FillArguments(text.substr(i + 3, end - i - 3), args);
+      const bool filled = n < args.size() && !args[n].empty();
+      if (filled == given) out += FillArguments(text.substr(i + 3, end - i - 3), args);
       i = end + 1;
     } else if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}' && text[i + 1] >= '0' && text[i + 1] <= '9') {
       std::size_t n = static_cast<std::size_t>(text[i + 1] - '0');
@@ -264,6 +286,12 @@ std::string MessageOf(const Finding& finding, Lang lang) {
   return FillArguments(lang == Lang::Ja ? it->second.ja : it->second.en, finding.args);
 }
 
+std::vector<std::string> FindingCodes() {
+  std::vector<std::string> codes;
+  for (const auto& [code, texts] : Catalogue()) codes.emplace_back(code);
+  return codes;
+}
+
 const char* FatalCode(Fatal fatal) {
   switch (fatal) {
     case Fatal::FolderMissing: return "folder-missing";
@@ -300,17 +328,19 @@ std::string FatalMessage(Fatal fatal, const CheckResult& r, Lang lang) {
 
 std::string UsageText(Lang lang) {
   if (lang == Lang::Ja)
-    return "使い方: setupcheck [--lang ja|en] [--json] <媒体のフォルダ または SETUP.INI>\n"
+    return "使い方: setupcheck [--lang ja|en] [--json] [--strict] <媒体のフォルダ または SETUP.INI>\n"
            "\n"
            "媒体のフォルダの SETUP.INI とその隣のファイルを setup と同じように読み、\n"
            "誤り・警告（スクリプトの行番号つき）と、インストールとアンインストールの内容を表示します。\n"
            "\n"
            "  --lang ja|en  表示の言語（既定は ja）\n"
            "  --json        JSON で出力する\n"
+           "  --strict      警告も失敗とする（終了コード 1）\n"
            "  --help        この説明を表示する\n"
            "\n"
-           "終了コード: 0 誤りなし（警告はあってよい）、1 誤りあり、2 フォルダまたはスクリプトを読めない\n";
-  return "usage: setupcheck [--lang ja|en] [--json] <medium folder or its SETUP.INI>\n"
+           "終了コード: 0 誤りなし（--strict がなければ警告はあってよい）、1 誤りあり（--strict では警告も）、\n"
+           "2 フォルダまたはスクリプトを読めない\n";
+  return "usage: setupcheck [--lang ja|en] [--json] [--strict] <medium folder or its SETUP.INI>\n"
          "\n"
          "Reads the medium's SETUP.INI and the files next to it as setup reads them, and reports\n"
          "errors and warnings (with the script's line numbers) and what the install and the\n"
@@ -318,9 +348,11 @@ std::string UsageText(Lang lang) {
          "\n"
          "  --lang ja|en  language of the output (default ja)\n"
          "  --json        write JSON\n"
+         "  --strict      warnings fail the check too (exit code 1)\n"
          "  --help        show this text\n"
          "\n"
-         "Exit code: 0 no error (warnings allowed), 1 errors, 2 the folder or the script cannot be read\n";
+         "Exit code: 0 no error (warnings allowed unless --strict), 1 errors (with --strict, warnings too),\n"
+         "2 the folder or the script cannot be read\n";
 }
 
 }  // namespace check

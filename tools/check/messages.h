@@ -12,7 +12,7 @@ namespace check {
 enum class Lang { Ja, En };
 
 // The text with "{0}", "{1}", … replaced by the arguments; a part between "{?n" and "?}"
-// stays only when argument n is not empty.
+// stays only when argument n is not empty, a part between "{!n" and "!}" only when it is.
 std::string FillArguments(std::string_view text, const std::vector<std::string>& args);
 
 // Reads the option "--lang ja|en" or "--lang=ja|en" at args[i], moving i past its value;
@@ -21,6 +21,9 @@ bool ReadLangOption(const std::vector<std::string>& args, std::size_t& i, Lang& 
 
 // The message of a finding; empty for a code that has none (which the tests rule out).
 std::string MessageOf(const Finding& finding, Lang lang);
+
+// The codes that findings may have, each once.
+std::vector<std::string> FindingCodes();
 
 // Why the medium could not be checked.
 std::string FatalMessage(Fatal fatal, const CheckResult& result, Lang lang);

@@ -53,6 +53,7 @@ class TextWriter {
  public:
   explicit TextWriter(Lang lang) : ja_(lang == Lang::Ja) {}
   const char* T(const char* ja, const char* en) const { return ja_ ? ja : en; }
+  bool Ja() const { return ja_; }
   std::string Line(int line) const { return ja_ ? std::to_string(line) + "行: " : "line " + std::to_string(line) + ": "; }
   void Put(const std::string& text) { out_ += text + "\n"; }
   void Heading(const char* ja, const char* en, std::size_t count) {
@@ -134,6 +135,8 @@ void WriteInstall(TextWriter& w, const Summary& s) {
     w.Put(std::string("  ") + w.T("終了後に開くファイル: ", "opened at the end: ") + s.executeFile);
 }
 
+void WriteStays(TextWriter& w, const Summary& s);
+
 void WriteUninstall(TextWriter& w, const Summary& s) {
   const Summary::Uninstall& u = s.uninstall;
   w.Put(std::string("== ") + w.T("アンインストールで削除されるもの", "What the uninstall removes"));
@@ -159,16 +162,38 @@ void WriteUninstall(TextWriter& w, const Summary& s) {
   w.List("レジストリのキー（その下のキーと値も）", "registry keys, with everything below them", u.registryKeys);
   w.Put(std::string("  ") + w.T("「アプリケーションの追加と削除」の項目: ", "the Add/Remove Programs entry: ") + u.entryKey);
 
+  w.Put("");
+  WriteStays(w, s);
+}
+
+// What stays, and why.
+void WriteStays(TextWriter& w, const Summary& s) {
+  const Summary::Uninstall& u = s.uninstall;
   w.Put(std::string("== ") + w.T("アンインストールの後に残るもの", "What stays after the uninstall"));
-  w.List("ファイル (,/L)", "files (,/L)", FilesWith(s, FileFate::Keep));
-  w.List("Windows・システムフォルダのライブラリ（,/F ,/C なし）", "libraries in the Windows or system folder (no ,/F or ,/C)",
+  w.List("ファイル (,/L: 残すと指定したもの。再インストールでは上書きされます)",
+         "files marked to stay (,/L; a reinstall overwrites them)", FilesWith(s, FileFate::Keep));
+  w.List("ファイル (,/C: 利用者が「いいえ」と答えたとき、また無人のアンインストールでは必ず残ります)",
+         "files marked ,/C, when the user answers No, and always in an unattended uninstall", FilesWith(s, FileFate::Ask));
+  w.List("Windows・システムフォルダのライブラリ（,/F ,/C なし。他のプログラムも使うかもしれないため）",
+         "libraries in the Windows or system folder (no ,/F or ,/C: other programs may use them)",
          FilesWith(s, FileFate::KeepLibrary));
+  if (!u.keptFolders.empty()) {
+    w.Heading("フォルダ（残るファイルがあるため。ウィンドウでのアンインストールでは削除の失敗として一覧に載ります）",
+              "folders, as files that stay lie in them (an uninstall with the window lists each as not removed)",
+              u.keptFolders.size());
+    for (const auto& f : u.keptFolders) {
+      const std::string more = std::to_string(f.files.size() - 1);
+      std::string files = f.files.front();
+      if (f.files.size() > 1) files += w.Ja() ? " ほか " + more + " 個" : " and " + more + " more";
+      w.Put("    " + f.path + (f.target ? w.T("（インストール先）", " (the target folder)") : "") +
+            (w.Ja() ? "  " + files + " が残ります" : "  holds " + files));
+    }
+  }
   std::vector<std::string> values;
   for (const auto& v : s.registry)
     if (!v.removed) values.push_back(v.key + "  " + v.name);
   w.List("レジストリの値（[DeleteRegistry] のキーの外）", "registry values (outside the keys of [DeleteRegistry])", values);
   w.Put(std::string("  ") + w.T("アンインストール用プログラム（共用）: ", "the uninstaller (shared): ") + u.uninstaller);
-  w.Put(std::string("  ") + w.T("空でないフォルダ", "folders that are not empty"));
 }
 
 // ---- JSON -------------------------------------------------------------------------------
@@ -359,6 +384,15 @@ void JsonSummary(Json& j, const Summary& s) {
   j.Key("keeps").Open('{');
   j.Key("files").Strings(FilesWith(s, FileFate::Keep));
   j.Key("libraries").Strings(FilesWith(s, FileFate::KeepLibrary));
+  j.Key("folders").Open('[');
+  for (const auto& f : u.keptFolders) {
+    j.Open('{');
+    j.Key("path").Value(f.path);
+    j.Key("targetFolder").Bool(f.target);
+    j.Key("files").Strings(f.files);
+    j.Close('}');
+  }
+  j.Close(']');
   j.Key("registryValues").Open('[');
   for (const auto& v : s.registry) {
     if (v.removed) continue;
@@ -376,12 +410,12 @@ void JsonSummary(Json& j, const Summary& s) {
 
 }  // namespace
 
-int ExitCodeOf(const CheckResult& result) {
+int ExitCodeOf(const CheckResult& result, bool strict) {
   if (result.fatal != Fatal::None) return 2;
-  return result.Count(Severity::Error) > 0 ? 1 : 0;
+  return result.Count(Severity::Error) > 0 || (strict && result.Count(Severity::Warning) > 0) ? 1 : 0;
 }
 
-std::string RenderText(const CheckResult& r, Lang lang) {
+std::string RenderText(const CheckResult& r, Lang lang, bool strict) {
   TextWriter w(lang);
   if (r.fatal != Fatal::None) {
     w.Put(std::string("setupcheck: ") + FatalMessage(r.fatal, r, lang));
@@ -397,9 +431,12 @@ std::string RenderText(const CheckResult& r, Lang lang) {
   }
   if (!r.findings.empty()) w.Put("");
   const int errors = r.Count(Severity::Error), warnings = r.Count(Severity::Warning);
-  w.Put(lang == Lang::Ja ? "エラー " + std::to_string(errors) + " 件、警告 " + std::to_string(warnings) + " 件"
+  const bool strictFails = strict && warnings > 0;
+  w.Put(lang == Lang::Ja ? "エラー " + std::to_string(errors) + " 件、警告 " + std::to_string(warnings) + " 件" +
+                               (strictFails ? "（--strict: 警告があるため失敗とします）" : "")
                          : std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") +
-                               std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings"));
+                               std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") +
+                               (strictFails ? " (--strict: the warnings fail the check)" : ""));
   w.Put("");
   WriteInstall(w, r.summary);
   w.Put("");

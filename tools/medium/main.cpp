@@ -1,5 +1,5 @@
 // setupmedium: puts a distribution medium together from a product folder and checks it.
-// Usage: setupmedium [--lang ja|en] [--setup <SETUP.EXE>] [--force]
+// Usage: setupmedium [--lang ja|en] [--setup <SETUP.EXE>] [--force] [--strict]
 //          [--package <folder> --id <Publisher.Package> --url <https address> [--license <text>] --description <text>]
 //          <product folder> <output folder>
 //        setupmedium [--lang ja|en] [--setup <SETUP.EXE>] --single-file <file.exe> [--sign "<command>"] <folder>
@@ -21,6 +21,7 @@
 #include "tools/medium/package_messages.h"
 #include "tools/medium/plan.h"
 #include "tools/medium/program_folder.h"
+#include "tools/medium/setup_program.h"
 #include "tools/medium/single_file.h"
 
 namespace fs = std::filesystem;
@@ -32,12 +33,16 @@ int Fail(const std::string& message) {
   return 2;
 }
 
-// The setup program of the build this tool belongs to, or the one given.
-fs::path SetupProgramPath(const std::string& given) {
-  if (!given.empty()) return check::PathOf(given);
-  const fs::path folder = medium::ProgramFolder();
-  auto found = check::MediumFolder(folder).FindFile("setup.exe");
-  return found ? *found : folder / "setup.exe";
+// Reads the setup program given, or without --setup the first of the places of the tool's
+// own build that holds one; `tried` lists where it looked. The path read, "" when none.
+std::string ReadSetupProgram(const std::string& setup, bool given, std::string& program, std::vector<std::string>& tried) {
+  std::vector<fs::path> places{check::PathOf(setup)};
+  if (!given) places = medium::SetupProgramPlaces(medium::ProgramFolder());
+  for (const auto& place : places) {
+    tried.push_back(check::Utf8Path(place));
+    if (tol::ReadWholeFile(tried.back(), program)) return tried.back();
+  }
+  return {};
 }
 
 // One executable from a product folder or a finished medium folder (one with its
@@ -64,13 +69,13 @@ int MakeSingleFile(const std::string& source, const std::string& outputName, con
   std::string program;
   if (finished) {
     if (!tol::ReadWholeFile(check::Utf8Path(*check::MediumFolder(from).FindFile("setup.exe")), program))
-      return Fail(medium::NoSetupProgram(check::Utf8Path(from / "SETUP.EXE"), true, lang));
+      return Fail(medium::NoSetupProgram({check::Utf8Path(from / "SETUP.EXE")}, true, lang));
   } else {
     medium::Plan plan = medium::PlanMedium(source);
     if (plan.product.fatal != check::Fatal::None) return Fail(check::FatalMessage(plan.product.fatal, plan.product, lang));
-    const fs::path setupPath = SetupProgramPath(setupGiven);
-    if (!tol::ReadWholeFile(check::Utf8Path(setupPath), program))
-      return Fail(medium::NoSetupProgram(check::Utf8Path(setupPath), !setupGiven.empty(), lang));
+    std::vector<std::string> tried;
+    if (ReadSetupProgram(setupGiven, !setupGiven.empty(), program, tried).empty())
+      return Fail(medium::NoSetupProgram(tried, !setupGiven.empty(), lang));
     if (!plan.problems.empty()) {
       check::WriteOut(medium::RenderProblems(plan, lang));
       return 1;
@@ -120,7 +125,7 @@ int MakeSingleFile(const std::string& source, const std::string& outputName, con
 
 int Run(const std::vector<std::string>& args) {
   check::Lang lang = check::Lang::Ja;
-  bool help = false, bad = false, force = false, setupGiven = false;
+  bool help = false, bad = false, force = false, setupGiven = false, strict = false;
   std::string setup, singleFile, sign;
   std::vector<std::string> paths;
   medium::PackageOptions package;
@@ -134,6 +139,8 @@ int Run(const std::vector<std::string>& args) {
       singleFile = args[++i];
     } else if (a == "--sign" && i + 1 < args.size()) {
       sign = args[++i];
+    } else if (a == "--strict") {
+      strict = true;
     } else if (a == "--setup" && i + 1 < args.size()) {
       setup = args[++i];
       setupGiven = true;
@@ -170,15 +177,11 @@ int Run(const std::vector<std::string>& args) {
     return Fail(medium::OutputMessage(use, paths[1], lang));
 
   // The setup program is read before --force empties the output, which may hold it.
-  fs::path setupPath = check::PathOf(setup);
-  if (!setupGiven) {
-    const fs::path folder = medium::ProgramFolder();
-    auto found = check::MediumFolder(folder).FindFile("setup.exe");
-    setupPath = found ? *found : folder / "setup.exe";
-  }
+  // Without --setup, the first of the places of the tool's own build that holds one.
   std::string setupProgram;
-  if (!tol::ReadWholeFile(check::Utf8Path(setupPath), setupProgram))
-    return Fail(medium::NoSetupProgram(check::Utf8Path(setupPath), setupGiven, lang));
+  std::vector<std::string> tried;
+  const std::string setupPath = ReadSetupProgram(setup, setupGiven, setupProgram, tried);
+  if (setupPath.empty()) return Fail(medium::NoSetupProgram(tried, setupGiven, lang));
 
   // The package's requirements, all checked before the medium is made.
   medium::Package packageFacts;
@@ -202,8 +205,10 @@ int Run(const std::vector<std::string>& args) {
   if (!written.ok) return Fail(medium::WriteFailure(written, lang));
 
   check::CheckResult result = check::CheckMedium(paths[1]);
-  std::string text =
-      medium::RenderWritten(written, result.folder, lang) + medium::RenderLinks(plan, lang) + check::RenderText(result, lang);
+  // The links left off the medium are warnings of the product folder: --strict counts them.
+  const bool linksFail = strict && !plan.links.empty() && result.fatal == check::Fatal::None;
+  std::string text = medium::RenderWritten(written, result.folder, setupPath, lang) +
+                           medium::RenderLinks(plan, lang) + check::RenderText(result, lang, strict);
   if (result.fatal != check::Fatal::None) {
     check::WriteErr(text);
   } else if (package.wanted) {
@@ -222,7 +227,7 @@ int Run(const std::vector<std::string>& args) {
   } else {
     check::WriteOut(text);
   }
-  return check::ExitCodeOf(result);
+  return linksFail ? 1 : check::ExitCodeOf(result, strict);
 }
 
 }  // namespace

@@ -14,16 +14,25 @@ struct Texts {
   const char* en;
 };
 
-// Problems by code; "{0}", "{1}", … stand for the problem's arguments.
+// Problems by code; "{0}", "{1}", … stand for the problem's arguments. A code that the
+// checker has too names the same fault, told here of the product folder.
 const std::map<std::string_view, Texts>& Catalogue() {
   static const std::map<std::string_view, Texts> texts = {
-      {"source-missing",
+      {"missing-source",
        {"{0}: コピー元のファイル {1} が製品のフォルダ {2} にありません",
         "{0}: the file {1} is not in the product folder {2}"}},
       {"original-missing",
-       {"{0}: {1} は元のファイルを圧縮して作りますが、製品のフォルダに {2}（「?」は「_」以外の 1 文字）がありません",
-        "{0}: {1} is made by compressing its original, but the product folder holds no {2} (\"?\" standing for one "
-        "character other than \"_\")"}},
+       {"{0}: {1} は元のファイルを圧縮して作ります。元のファイルは {2} の後に「_」以外の 1 文字が続く名前"
+        "（最後の「_」をその文字に戻した名前）ですが、製品のフォルダ {3} にそのようなファイルがありません",
+        "{0}: {1} is made by compressing its original, the file whose name is {2} followed by one character other "
+        "than \"_\" (the final \"_\" put back to that character); the product folder {3} holds no such file"}},
+      {"tree-missing",
+       {"{0}: 製品のフォルダ {2} に {1} というフォルダがありません",
+        "{0}: there is no folder {1} in the product folder {2}"}},
+      {"tree-no-folder",
+       {"{0}: {1} は製品のフォルダの下のフォルダを指していません（トークンの後にフォルダ名が必要で、「.」「..」は使えません）",
+        "{0}: {1} names no folder below the product folder (a folder name must follow the token, without \".\" or "
+        "\"..\")"}},
       {"original-ambiguous",
        {"{0}: {1} の元のファイルが一つに決まりません（{2}）。一つだけ残してください",
         "{0}: more than one file could be the original of {1} ({2}); keep only one of them"}},
@@ -46,6 +55,12 @@ const std::map<std::string_view, Texts>& Catalogue() {
 std::string T(check::Lang lang, const std::string& ja, const std::string& en) { return lang == check::Lang::Ja ? ja : en; }
 
 }  // namespace
+
+std::vector<std::string> ProblemCodes() {
+  std::vector<std::string> codes;
+  for (const auto& [code, texts] : Catalogue()) codes.emplace_back(code);
+  return codes;
+}
 
 std::string ProblemMessage(const check::Finding& problem, check::Lang lang) {
   auto it = Catalogue().find(problem.code);
@@ -100,14 +115,16 @@ std::string OutputMessage(OutputUse use, const std::string& output, check::Lang 
   return {};
 }
 
-std::string RenderWritten(const WriteResult& result, const std::string& output, check::Lang lang) {
+std::string RenderWritten(const WriteResult& result, const std::string& output, const std::string& setupFrom,
+                          check::Lang lang) {
   const std::string count = std::to_string(result.written.size());
   std::string out = T(lang, "媒体を作りました: " + output + "（ファイル " + count + " 個）",
                       "medium made in " + output + " (" + count + " files)") + "\n";
   for (const auto& w : result.written) {
     const std::string bytes = std::to_string(w.bytes);
     if (w.from.empty()) {
-      out += "  " + w.name + T(lang, "（" + bytes + " バイト）", " (" + bytes + " bytes)") + "\n";
+      const std::string copied = w.name == "SETUP.EXE" && !setupFrom.empty() ? " <- " + setupFrom : "";
+      out += "  " + w.name + copied + T(lang, "（" + bytes + " バイト）", " (" + bytes + " bytes)") + "\n";
     } else {
       const std::string sizes = std::to_string(w.sourceBytes) + " -> " + bytes;
       out += "  " + w.name + " <- " + w.from +
@@ -125,11 +142,18 @@ std::string WriteFailure(const WriteResult& result, check::Lang lang) {
            "cannot write " + result.path + "; the medium is incomplete");
 }
 
-std::string NoSetupProgram(const std::string& tried, bool given, check::Lang lang) {
+std::string NoSetupProgram(const std::vector<std::string>& tried, bool given, check::Lang lang) {
+  std::string places;
+  for (const auto& place : tried) places += (places.empty() ? "" : ", ") + place;
   if (given)
-    return T(lang, "セットアッププログラム " + tried + " を読めません", "cannot read the setup program " + tried);
-  return T(lang, "セットアッププログラムがありません（" + tried + " を探しました）。--setup で SETUP.EXE を指定してください",
-           "no setup program (" + tried + " does not exist); name SETUP.EXE with --setup");
+    return T(lang, "セットアッププログラム " + places + " を読めません", "cannot read the setup program " + places);
+  return T(lang,
+           "セットアッププログラムがありません（" + places +
+               " を探しました）。--setup で SETUP.EXE を指定するか、"
+               "cmake --build --preset win64-release --target setup でリリース版を作ってください",
+           "no setup program (looked for " + places +
+               "); name SETUP.EXE with --setup, or build the release one with "
+               "cmake --build --preset win64-release --target setup");
 }
 
 std::string CannotPrepare(const std::string& output, check::Lang lang) {
@@ -138,7 +162,7 @@ std::string CannotPrepare(const std::string& output, check::Lang lang) {
 
 std::string UsageText(check::Lang lang) {
   if (lang == check::Lang::Ja)
-    return "使い方: setupmedium [--lang ja|en] [--setup <SETUP.EXE>] [--force] <製品のフォルダ> <出力先のフォルダ>\n"
+    return "使い方: setupmedium [--lang ja|en] [--setup <SETUP.EXE>] [--force] [--strict] <製品のフォルダ> <出力先のフォルダ>\n"
            "       setupmedium [...] --package <フォルダ> --id <発行元.パッケージ> --url <zip の https アドレス>\n"
            "                   [--license <文>] --description <文> <製品のフォルダ> <出力先のフォルダ>\n"
            "\n"
@@ -149,7 +173,8 @@ std::string UsageText(check::Lang lang) {
            "して結果を表示します。\n"
            "\n"
            "  --lang ja|en     表示の言語（既定は ja）\n"
-           "  --setup <file>   媒体に入れるセットアッププログラム（既定はこのプログラムの隣の setup.exe）\n"
+           "  --setup <file>   媒体に入れるセットアッププログラム（既定はこのプログラムの隣の setup.exe、\n"
+           "                   ビルドのフォルダではそのビルドの setup.exe、次にリリース版 win64-release のもの）\n"
            "  --force          空でない出力先の中身を消してから作る\n"
            "  --package <dir>  媒体を作ったあと、空のフォルダ <dir> に媒体の zip とその SHA-256、winget の\n"
            "                   マニフェスト（manifests/...）、Intune の intune.json を作る。スクリプトに\n"
@@ -158,12 +183,13 @@ std::string UsageText(check::Lang lang) {
            "  --url <url>      zip を置く https のアドレス（winget がダウンロードする）\n"
            "  --license <文>   winget の License（既定は Proprietary）\n"
            "  --description <文> winget の ShortDescription と Intune の説明\n"
+           "  --strict         警告も失敗とする（終了コード 1）\n"
            "  --help           この説明を表示する\n"
            "\n"
-           "終了コード: 0 媒体ができて誤りなし（警告はあってよい）、1 誤りあり（--package では [Product] の不足も）、\n"
+           "終了コード: 0 媒体ができて誤りなし（--strict がなければ警告はあってよい）、1 誤りあり（--strict では警告も。--package では [Product] の不足も）、\n"
            "2 製品のフォルダ・SETUP.INI・セットアッププログラムを読めない、オプションが正しくない、\n"
            "出力先を使えない、または書き込めない\n";
-  return "usage: setupmedium [--lang ja|en] [--setup <SETUP.EXE>] [--force] <product folder> <output folder>\n"
+  return "usage: setupmedium [--lang ja|en] [--setup <SETUP.EXE>] [--force] [--strict] <product folder> <output folder>\n"
          "       setupmedium [...] --package <folder> --id <Publisher.Package> --url <https address of the zip>\n"
          "                   [--license <text>] --description <text> <product folder> <output folder>\n"
          "\n"
@@ -174,7 +200,8 @@ std::string UsageText(check::Lang lang) {
          "place of that \"_\". Then it adds SETUP.EXE and checks the medium as setupcheck does.\n"
          "\n"
          "  --lang ja|en     language of the output (default ja)\n"
-         "  --setup <file>   the setup program for the medium (default: setup.exe next to this program)\n"
+         "  --setup <file>   the setup program for the medium (default: setup.exe next to this program; in a\n"
+         "                   build folder, the setup.exe of that build, then the one of win64-release)\n"
          "  --force          empty an output folder that is not empty first\n"
          "  --package <dir>  after the medium, make in the empty folder <dir> the medium as a zip with its\n"
          "                   SHA-256, winget's manifests (manifests/...) and Intune's intune.json; the\n"
@@ -183,9 +210,11 @@ std::string UsageText(check::Lang lang) {
          "  --url <url>      the https address where the zip will lie (winget downloads it from there)\n"
          "  --license <text> winget's License (default Proprietary)\n"
          "  --description <text> winget's ShortDescription and Intune's description\n"
+         "  --strict         warnings fail the run too (exit code 1)\n"
          "  --help           show this text\n"
          "\n"
-         "Exit code: 0 medium made without errors (warnings allowed), 1 errors (with --package, also what\n"
+         "Exit code: 0 medium made without errors (warnings allowed unless --strict), 1 errors (with --strict,\n"
+         "warnings too; with --package, also what\n"
          "[Product] lacks), 2 the product folder, its SETUP.INI or the setup program cannot be read, an option\n"
          "is wrong, or an output folder cannot be used or written\n";
 }

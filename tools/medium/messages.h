@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/check/messages.h"
 #include "tools/medium/plan.h"
@@ -14,6 +15,9 @@ std::string ProblemMessage(const check::Finding& problem, check::Lang lang);
 // One line of a finding of the product folder, with the script's line number and its code.
 std::string FindingLine(const check::Finding& finding, check::Lang lang);
 
+// The codes of the problems that setupmedium finds itself, or tells in words of its own.
+std::vector<std::string> ProblemCodes();
+
 // The problems, one line each with the script's line number, and their count.
 std::string RenderProblems(const Plan& plan, check::Lang lang);
 
@@ -23,14 +27,15 @@ std::string RenderLinks(const Plan& plan, check::Lang lang);
 // Why the medium cannot be made in `output` ("" for a usable folder).
 std::string OutputMessage(OutputUse use, const std::string& output, check::Lang lang);
 
-// The files written, one line each.
-std::string RenderWritten(const WriteResult& result, const std::string& output, check::Lang lang);
+// The files written, one line each; SETUP.EXE with the setup program it was copied from.
+std::string RenderWritten(const WriteResult& result, const std::string& output, const std::string& setupFrom,
+                          check::Lang lang);
 
 // Why writing stopped.
 std::string WriteFailure(const WriteResult& result, check::Lang lang);
 
-// No setup program: `tried` is where it was looked for.
-std::string NoSetupProgram(const std::string& tried, bool given, check::Lang lang);
+// No setup program: `tried` is where it was looked for, in order.
+std::string NoSetupProgram(const std::vector<std::string>& tried, bool given, check::Lang lang);
 
 // The output folder could not be emptied or made.
 std::string CannotPrepare(const std::string& output, check::Lang lang);

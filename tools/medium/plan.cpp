@@ -51,8 +51,10 @@ class Planner {
     }
     for (const auto& finding : plan_.product.findings) {
       if (finding.code == "tree-missing" || finding.code == "tree-no-folder" || finding.code == "tree-comma" ||
-          finding.code == "name-trailing-dot")
+          finding.code == "name-trailing-dot") {
         plan_.problems.push_back(finding);
+        plan_.problems.back().args.push_back(plan_.product.folder);  // the messages name the product folder
+      }
       if (finding.code == "tree-link") plan_.links.push_back(finding);
     }
   }
@@ -126,12 +128,12 @@ void Planner::PlanEntry(int number) {
   if (name.empty() || name.back() != '_') {
     auto found = medium_.FindFile(name);
     fs::path relative = found ? Inside(*found) : fs::path();
-    if (relative.empty()) return Problem(number, "source-missing", {where, name, plan_.product.folder});
+    if (relative.empty()) return Problem(number, "missing-source", {where, name, plan_.product.folder});
     return Add(*found, relative, false);
   }
   std::vector<fs::path> originals = OriginalsOf(folder_, name);
   if (originals.empty())
-    return Problem(number, "original-missing", {where, name, name.substr(0, name.size() - 1) + "?"});
+    return Problem(number, "original-missing", {where, name, name.substr(0, name.size() - 1), plan_.product.folder});
   if (originals.size() > 1) {
     std::string names;
     for (const auto& o : originals) names += (names.empty() ? "" : ", ") + Utf8Path(o.filename());
