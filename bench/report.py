@@ -188,6 +188,14 @@ def misses(r):
                        ("the unattended uninstall", r.num(f"{p}.quiet_un.wall_s") if quiet else None)):
             if v is not None and un_peers and v > min(un_peers):
                 out.append(f"{label}: {who} takes {seconds(v)}, the faster peer {seconds(min(un_peers))}.")
+    ours, nsis = r.num("sample.ready_ours.peak_kb"), r.num("sample.ready_nsis.peak_kb")
+    cover, face = r.num("window_cost.cover_kb"), r.num("window_cost.second_face_kb")
+    if ours is not None and nsis is not None and ours > nsis and cover is not None and face is not None:
+        out.append(f"sample medium: setup holds {megabytes(ours)} at its first ready window, NSIS {megabytes(nsis)}. "
+                   f"In a program of our own that does only that, a window that covers the screen, as the background "
+                   f"window does, takes {megabytes(cover)} more than one of the main window's size (Wine keeps an "
+                   f"image of each window in the program's memory), and text in the read-me's second typeface "
+                   f"{megabytes(face)}: {megabytes(cover + face)} of the difference is what the window shows.")
     ours, nsis = r.num("sample.ready_ours.ready_s"), r.num("sample.ready_nsis.ready_s")
     if ours is not None and nsis is not None and ours > nsis:
         out.append(f"sample medium: setup's first ready window comes after {seconds(ours)}, NSIS's after "

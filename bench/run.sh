@@ -76,7 +76,7 @@ if [ -n "${TOL_BENCH_BUILDS:-}" ]; then
     -DTOL_RELEASE=ON >/dev/null
   cmake --build "$release_build" -j2 --target setup startnote
   cmake -S . -B "$win_build" -G Ninja --toolchain cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$win_build" -j2 --target install_bench bench_launch bench_noop
+  cmake --build "$win_build" -j2 --target install_bench bench_launch bench_noop bench_window_cost
 else
   release_build="$root/build/win64-release"
   win_build="$root/build/win64"
@@ -84,7 +84,7 @@ else
   cmake --preset win64-release >/dev/null
   cmake --build --preset win64-release --target setup startnote
   cmake --preset win64 >/dev/null
-  cmake --build --preset win64 --target install_bench bench_launch bench_noop
+  cmake --build --preset win64 --target install_bench bench_launch bench_noop bench_window_cost
 fi
 # The native preset is a sanitizer build; the compressor is timed as a publisher runs it.
 cmake -S . -B "$out/native-release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -209,6 +209,7 @@ drive_c="$WINEPREFIX/drive_c"
 launcher="$win_build/bench/bench_launch.exe"
 bench_exe="Z:$win_build/bench/install_bench.exe"
 noop_exe="$win_build/bench/bench_noop.exe"
+window_cost_exe="$win_build/bench/bench_window_cost.exe"
 win() { winepath_w "$1"; }
 
 # settle <key prefix> <input>...: the same preparation before every measured run. What the
@@ -235,7 +236,7 @@ cached_pct() {  # cached_pct <path>...: the share of the files' bytes that the c
   for f in "$@"; do
     if [ -d "$f" ]; then find "$f" -type f -size +0 -exec fincore -b -n -r -o RES,SIZE {} +
     elif [ -s "$f" ]; then fincore -b -n -r -o RES,SIZE "$f"; fi
-  done | awk '{res += $1; size += $2} END {printf "%.1f\n", size > 0 ? 100 * res / size : 100}'
+  done | awk '{res += ($1 < $2 ? $1 : $2); size += $2} END {printf "%.1f\n", (size > 0 ? 100 * res / size : 100)}'
 }
 # settle_tree <folder>: before an uninstall, sync, and the installed tree's folder entries
 # read once (every uninstaller finds them in the cache).
@@ -405,6 +406,12 @@ record unattended "$unattended"
 log "start of a program that exits at once"
 for i in $(seq 0 "$repeat"); do
   measure "$([ "$i" -eq 0 ] && echo warmup || echo noop)" --timeout 60 -- "$(win "$noop_exe")" || failures=$((failures + 1))
+done
+# What a window covering the screen and a second typeface cost in a program of our own:
+# the part of the first window's memory that comes with what the window shows.
+for i in $(seq 0 2); do
+  timeout 120 wine "$window_cost_exe" </dev/null 2>/dev/null | tr -d '\r' | grep -E '^[a-z_]+=' |
+    sed "s/^/$([ "$i" -eq 0 ] && echo warmup || echo window_cost)./" >>"$results" || true
 done
 for payload in $payloads; do
   case $payload in
