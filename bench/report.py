@@ -195,7 +195,8 @@ def misses(r):
                    f"In a program of our own that does only that, a window that covers the screen, as the background "
                    f"window does, takes {megabytes(cover)} more than one of the main window's size (Wine keeps an "
                    f"image of each window in the program's memory), and text in the read-me's second typeface "
-                   f"{megabytes(face)}: {megabytes(cover + face)} of the difference is what the window shows.")
+                   f"{megabytes(face)}: what the window shows takes {megabytes(cover + face)} by itself, against a "
+                   f"difference of {megabytes(ours - nsis)}.")
     ours, nsis = r.num("sample.ready_ours.ready_s"), r.num("sample.ready_nsis.ready_s")
     if ours is not None and nsis is not None and ours > nsis:
         out.append(f"sample medium: setup's first ready window comes after {seconds(ours)}, NSIS's after "
