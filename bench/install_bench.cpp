@@ -1,18 +1,20 @@
 // Measures the install and uninstall runs without a window, over a real medium, against
-// the real file system and registry.
+// the real file system and registry, and the plain copy that the install is held against.
 //
-// install_bench <medium folder> <target folder> [--keep] [--check-overhead <percent>]
-//   Runs the install as the window would with every shortcut place ticked, then copies the
-//   files that the script's [CopyFile] and [CopyFolder] name with a plain CopyFileW loop
-//   into a fresh folder, both after one read of the whole medium, so that both read it
-//   from the system's cache. Without --keep the target folder is removed afterwards. With
-//   --check-overhead the exit code is 1 when the run's time exceeds its fixed pauses plus
-//   the plain copy by more than that many percent. Prints the time of each step as well.
+// install_bench <medium folder> <target folder>
+//   Runs the install as the window would with every shortcut place ticked, into a target
+//   folder that is not there yet (the run makes it, as a user's first install does). Prints
+//   the time of the run, of its fixed pauses and of each of its steps.
+// install_bench --copy <medium folder> <target folder>
+//   Copies the files that the script's [CopyFile] and [CopyFolder] name with a plain
+//   CopyFileW loop into a folder that is not there yet: the work that an install cannot
+//   avoid, measured as a run of its own, after the same preparation as every install.
 // install_bench --uninstall <uninstall record>
 //   Runs the uninstall on a copy of the record in the temporary folder, as the program
 //   does when started with a record (files to be confirmed are deleted: Yes is the
 //   question's default).
-// Prints key=value lines (seconds, bytes, kilobytes).
+// The harness (bench/run.sh) prepares each run alike: nothing left to write, the inputs
+// read once. Prints key=value lines (seconds, bytes, kilobytes).
 #include <windows.h>
 #include <objbase.h>
 #include <psapi.h>
@@ -135,101 +137,78 @@ int Uninstall(const std::string& record) {
   return 0;
 }
 
-int Install(const std::string& medium, const std::string& target, bool keep, double maxOverhead) {
-  std::filesystem::remove_all(tol::Wide(target));
-  std::filesystem::create_directories(tol::Wide(target));
-
+int Install(const std::string& medium, const std::string& target) {
   tol::MainGlobals globals = Globals(medium, tol::JoinPath(medium, script::kScriptFileName));
   tol::InstallChoices choices;
   choices.targetFolder = tol::AddEdgeSlash(target, "B");
   choices.desktop = choices.startMenu = choices.startup = choices.sendTo = true;
 
-  // The medium read once before anything is timed: the install and the plain copy then
-  // both read it from the system's cache, as the peers read their packages, which were
-  // just made.
-  {
-    std::vector<char> buffer(1 << 20);
-    for (const auto& item : std::filesystem::recursive_directory_iterator(tol::Wide(medium))) {
-      if (!item.is_regular_file()) continue;
-      const win32::UniqueFile in(CreateFileW(item.path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-      if (!in.Valid()) continue;
-      for (DWORD read = 0;
-           ReadFile(in.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read > 0;) {
-      }
-    }
-  }
-
   BenchView view;
-  auto start = Clock::now();
+  const auto start = Clock::now();
   tol::InstallRun run(globals, view, choices);
   run.Run();
-  double runSeconds = Seconds(Clock::now() - start);
+  const double runSeconds = Seconds(Clock::now() - start);
   if (run.FailureCount() != 0) {
     std::fprintf(stderr, "the run failed:\n%s", run.FailureLog().c_str());
     return 1;
   }
+  const double pauseSeconds = view.pausedMs / 1000.0;
+  std::printf("run_s=%.4f\npauses_s=%.4f\nwork_s=%.4f\npeak_kb=%llu\n", runSeconds, pauseSeconds,
+              runSeconds - pauseSeconds, PeakKilobytes());
+  for (const auto& [step, seconds] : view.stepSeconds) std::printf("step_%s_s=%.4f\n", step.c_str(), seconds);
+  return 0;
+}
 
-  // What the run wrote goes to the disk before the plain copy starts, so that the copy
-  // does not find the disk busy with it, nor find it free because the run's writes wait.
-  for (const auto& item : std::filesystem::recursive_directory_iterator(tol::Wide(target))) {
-    if (!item.is_regular_file()) continue;
-    const win32::UniqueFile written(CreateFileW(item.path().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!written.Valid()) continue;
-    FlushFileBuffers(written.Get());
-  }
-
-  // The files of the script copied by a plain loop into a fresh folder: the numbered
-  // files by their names, the trees with their sub-folders.
-  std::string plain = target + "-plain";
-  std::filesystem::remove_all(tol::Wide(plain));
-  std::filesystem::create_directories(tol::Wide(plain));
+// The files of the script copied by a plain loop into a fresh folder: the numbered files
+// by their names, the trees with their sub-folders.
+int PlainCopy(const std::string& medium, const std::string& target) {
   std::string script;
-  tol::ReadWholeFile(globals.ScriptFile, script);
+  if (!tol::ReadWholeFile(tol::JoinPath(medium, script::kScriptFileName), script)) {
+    std::fprintf(stderr, "cannot read the script of %s\n", medium.c_str());
+    return 2;
+  }
   const tol::ProfileSnapshot snapshot(script);
-  int files = 0;
+  int files = 0, failed = 0;
   long long bytes = 0;
-  start = Clock::now();
+  const auto start = Clock::now();
+  if (!CreateDirectoryW(tol::Wide(target).c_str(), nullptr)) {
+    std::fprintf(stderr, "cannot make %s: error %lu\n", target.c_str(), GetLastError());
+    return 2;
+  }
+  auto copy = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
+      ++failed;
+      return;
+    }
+    ++files;
+    bytes += static_cast<long long>(std::filesystem::file_size(from));
+  };
   for (const auto& n : script::KeyNumbersOf(snapshot.Keys(script::kCopyFile), script::kFile)) {
     std::string entry = snapshot.Value(script::kCopyFile, script::NumberedKey(script::kFile, n), "");
     std::string name = tol::FileNamePart(entry.substr(0, entry.find(',')));
-    if (name.empty()) continue;
-    std::wstring from = tol::Wide(tol::JoinPath(medium, name));
-    if (!CopyFileW(from.c_str(), tol::Wide(tol::JoinPath(plain, name)).c_str(), FALSE)) continue;
-    ++files;
-    bytes += static_cast<long long>(std::filesystem::file_size(from));
+    if (name.empty() || !tol::FileExists(tol::JoinPath(medium, name))) continue;  // setup skips it too
+    copy(tol::Wide(tol::JoinPath(medium, name)), tol::Wide(tol::JoinPath(target, name)));
   }
   for (const auto& n : script::KeyNumbersOf(snapshot.Keys(script::kCopyFolder), script::kFolder)) {
     std::string entry = snapshot.Value(script::kCopyFolder, script::NumberedKey(script::kFolder, n), "");
     const std::string source = tol::TreeSourceOf(tol::AddEdgeSlash(medium, "B"), entry.substr(0, entry.find(',')));
     if (source.empty()) continue;
     const std::filesystem::path from(tol::Wide(source));
-    const std::filesystem::path to(tol::Wide(tol::JoinPath(plain, "tree" + n)));
-    std::filesystem::create_directory(to);
+    const std::filesystem::path to(tol::Wide(tol::JoinPath(target, "tree" + n)));
+    CreateDirectoryW(to.c_str(), nullptr);
     for (const auto& item : std::filesystem::recursive_directory_iterator(from)) {
       const std::filesystem::path there = to / item.path().lexically_relative(from);
-      if (item.is_directory()) {
-        CreateDirectoryW(there.c_str(), nullptr);
-      } else if (CopyFileW(item.path().c_str(), there.c_str(), FALSE)) {
-        ++files;
-        bytes += static_cast<long long>(item.file_size());
-      }
+      if (item.is_directory()) CreateDirectoryW(there.c_str(), nullptr);
+      else copy(item.path(), there);
     }
   }
-  double copySeconds = Seconds(Clock::now() - start);
-  double pauseSeconds = view.pausedMs / 1000.0;
-  double baseline = pauseSeconds + copySeconds;
-  double overhead = baseline > 0 ? (runSeconds - baseline) / baseline * 100.0 : 0.0;
-
-  std::printf("run_s=%.4f\npauses_s=%.4f\nwork_s=%.4f\ncopy_s=%.4f\nfiles=%d\nbytes=%lld\noverhead_pct=%.2f\n"
-              "peak_kb=%llu\n",
-              runSeconds, pauseSeconds, runSeconds - pauseSeconds, copySeconds, files, bytes, overhead,
-              PeakKilobytes());
-  for (const auto& [step, seconds] : view.stepSeconds) std::printf("step_%s_s=%.4f\n", step.c_str(), seconds);
-  std::filesystem::remove_all(tol::Wide(plain));
-  if (!keep) std::filesystem::remove_all(tol::Wide(target));
-  return overhead <= maxOverhead ? 0 : 1;
+  const double copySeconds = Seconds(Clock::now() - start);
+  std::printf("copy_s=%.4f\nfiles=%d\nbytes=%lld\npeak_kb=%llu\n", copySeconds, files, bytes, PeakKilobytes());
+  if (failed != 0) {
+    std::fprintf(stderr, "%d file(s) could not be copied\n", failed);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -237,21 +216,13 @@ int Install(const std::string& medium, const std::string& target, bool keep, dou
 int main(int argc, char** argv) {
   // As the program does at its start: the shell links need COM.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  if (argc == 3 && std::string(argv[1]) == "--uninstall") return Uninstall(argv[2]);
-  if (argc >= 3) {
-    bool keep = false;
-    double maxOverhead = 1e300;
-    bool ok = true;
-    for (int i = 3; i < argc && ok; ++i) {
-      std::string a = argv[i];
-      if (a == "--keep") keep = true;
-      else if (a == "--check-overhead" && i + 1 < argc) maxOverhead = std::atof(argv[++i]);
-      else ok = false;
-    }
-    if (ok) return Install(tol::RemoveEdgeSlash(argv[1], "B"), tol::RemoveEdgeSlash(argv[2], "B"), keep, maxOverhead);
-  }
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (argc == 3 && mode == "--uninstall") return Uninstall(argv[2]);
+  if (argc == 4 && mode == "--copy") return PlainCopy(tol::RemoveEdgeSlash(argv[2], "B"), tol::RemoveEdgeSlash(argv[3], "B"));
+  if (argc == 3 && !mode.starts_with("--")) return Install(tol::RemoveEdgeSlash(argv[1], "B"), tol::RemoveEdgeSlash(argv[2], "B"));
   std::fprintf(stderr,
-               "usage: install_bench <medium folder> <target folder> [--keep] [--check-overhead percent]\n"
+               "usage: install_bench <medium folder> <target folder>\n"
+               "       install_bench --copy <medium folder> <target folder>\n"
                "       install_bench --uninstall <uninstall record>\n");
   return 2;
 }

@@ -175,24 +175,51 @@ void Sample(HANDLE job, std::map<DWORD, Seen>& seen) {
   }
 }
 
-bool IsReadyButton(const e2e::Control& c, const Options& o) {
-  if (_stricmp(c.className.c_str(), "Button") != 0 || !c.visible || !c.enabled) return false;
-  for (const auto& t : o.readyTexts)
-    if (c.text == t) return true;
+// Whether a child window is a shown, enabled button with one of the captions or ids. Only
+// what the system keeps for every window is read (class, caption, id, state): no message
+// goes to the measured program, whose one thread would otherwise answer the poll for each
+// of its controls, every few milliseconds, while it starts, and a program with more
+// controls would be slowed down more by its own measurement.
+bool IsReadyButton(HWND child, const Options& o) {
+  wchar_t className[16] = {};
+  if (GetClassNameW(child, className, 16) == 0 || _wcsicmp(className, L"Button") != 0) return false;
+  if (!IsWindowVisible(child) || !IsWindowEnabled(child)) return false;
   for (int id : o.readyIds)
-    if (c.id == id) return true;
+    if (GetWindowLongPtrW(child, GWLP_ID) == id) return true;
+  if (o.readyTexts.empty()) return false;
+  wchar_t caption[256] = {};
+  const int n = GetWindowTextW(child, caption, 256);  // another process's window: no message sent
+  const std::string text = tol::Narrow(std::wstring_view(caption, n > 0 ? n : 0));
+  for (const auto& t : o.readyTexts)
+    if (text == t) return true;
   return false;
 }
 
+struct ReadyScan {
+  const Options* options;
+  const std::map<DWORD, Seen>* seen;
+  bool ready = false;
+};
+
+BOOL CALLBACK ScanChild(HWND child, LPARAM param) {
+  auto* scan = reinterpret_cast<ReadyScan*>(param);
+  if (IsReadyButton(child, *scan->options)) scan->ready = true;
+  return !scan->ready;
+}
+
+BOOL CALLBACK ScanTop(HWND window, LPARAM param) {
+  auto* scan = reinterpret_cast<ReadyScan*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (scan->seen->count(owner) && IsWindowVisible(window) && IsWindowEnabled(window))
+    EnumChildWindows(window, ScanChild, param);
+  return !scan->ready;
+}
+
 bool Ready(const Options& o, const std::map<DWORD, Seen>& seen) {
-  for (const auto& [pid, s] : seen) {
-    for (HWND w : e2e::TopWindows(pid, true)) {
-      if (!IsWindowEnabled(w)) continue;
-      for (const e2e::Control& c : e2e::Children(w))
-        if (IsReadyButton(c, o)) return true;
-    }
-  }
-  return false;
+  ReadyScan scan{&o, &seen};
+  EnumWindows(ScanTop, reinterpret_cast<LPARAM>(&scan));
+  return scan.ready;
 }
 
 }  // namespace

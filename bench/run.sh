@@ -4,16 +4,25 @@
 # the sample medium, a medium of 99 files, one of 200 MB, and a medium of 10,000 files in
 # nested folders, 1 GB in all, installed as one [CopyFolder] tree. Measures program size,
 # start to the first ready window, install and uninstall times, peak memory and the
-# compressor's throughput against mscompress. Prints a Markdown table with a pass or fail
-# for each target and draws build/bench/bench.png.
+# compressor's throughput against mscompress. Prints a Markdown table with the median and
+# the spread of each figure and a pass or fail for each target (judged on the medians),
+# and draws build/bench/bench.png.
 #
-# Fails only when the install run's overhead over its fixed pauses plus a plain copy is
-# above 5 % (on the large medium), or when a measurement could not be made; a missed
-# target is reported, not fatal.
+# Each payload runs a warm-up round that is not counted, then its measured rounds; in each
+# round every installer and the plain copy take a turn, in an order that moves on by one
+# from round to round. Every measured run starts after the same preparation: what earlier
+# runs wrote is on the disk (sync), the target folder is not there, and the run's inputs
+# (the medium, the NSIS installer, the MSI package; for an uninstall the installed tree's
+# folder entries) have just been read, so that each reads them from the system's cache.
+#
+# Fails only when the window's install run's median overhead over its fixed pauses plus
+# the plain copy's median is above 5 % (on the medium of 99 files), or when a measurement
+# could not be made; a missed target is reported, not fatal.
 #
 # Options: --publish  also copy the chart to docs/bench.png and the table into README.md
-# Environment: TOL_BENCH_REPEAT    runs of each measurement on the sample medium (default 5;
-#                                  the median counts; the large media run once)
+# Environment: TOL_BENCH_ROUNDS    measured rounds of the large media (default 3)
+#              TOL_BENCH_REPEAT    measured rounds of the sample medium and of the starts
+#                                  (default 5)
 #              TOL_BENCH_PAYLOADS  which payloads (default "sample big tree"; the compressors
 #                                  run only with big)
 #              TOL_BENCH_TREE_FILES, TOL_BENCH_TREE_BYTES  a smaller tree for a short run
@@ -35,6 +44,7 @@ for arg in "$@"; do
   esac
 done
 repeat=${TOL_BENCH_REPEAT:-5}
+rounds=${TOL_BENCH_ROUNDS:-3}
 payloads=${TOL_BENCH_PAYLOADS:-sample big tree}
 tree_files=${TOL_BENCH_TREE_FILES:-10000}
 tree_bytes=${TOL_BENCH_TREE_BYTES:-1000000000}
@@ -66,7 +76,7 @@ if [ -n "${TOL_BENCH_BUILDS:-}" ]; then
     -DTOL_RELEASE=ON >/dev/null
   cmake --build "$release_build" -j2 --target setup startnote
   cmake -S . -B "$win_build" -G Ninja --toolchain cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$win_build" -j2 --target install_bench bench_launch bench_noop
+  cmake --build "$win_build" -j2 --target install_bench bench_launch bench_noop bench_window_cost
 else
   release_build="$root/build/win64-release"
   win_build="$root/build/win64"
@@ -74,7 +84,7 @@ else
   cmake --preset win64-release >/dev/null
   cmake --build --preset win64-release --target setup startnote
   cmake --preset win64 >/dev/null
-  cmake --build --preset win64 --target install_bench bench_launch bench_noop
+  cmake --build --preset win64 --target install_bench bench_launch bench_noop bench_window_cost
 fi
 # The native preset is a sanitizer build; the compressor is timed as a publisher runs it.
 cmake -S . -B "$out/native-release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -85,6 +95,8 @@ results="$out/results.txt"
 mkdir -p "$out"
 : >"$results"
 record() { printf '%s=%s\n' "$1" "$2" >>"$results"; }
+record rounds.sample "$repeat"
+record rounds.large "$rounds"
 log() { printf '\n== %s\n' "$*"; }
 
 # The programs as a publisher ships them: the release build.
@@ -197,7 +209,41 @@ drive_c="$WINEPREFIX/drive_c"
 launcher="$win_build/bench/bench_launch.exe"
 bench_exe="Z:$win_build/bench/install_bench.exe"
 noop_exe="$win_build/bench/bench_noop.exe"
+window_cost_exe="$win_build/bench/bench_window_cost.exe"
 win() { winepath_w "$1"; }
+
+# settle <key prefix> <input>...: the same preparation before every measured run. What the
+# runs before wrote goes to the disk first, so that no run finds the disk busy with
+# another's data, nor its own writes held back; then the run's inputs are read once, so
+# that every run reads them from the system's cache, whichever installer it is and
+# whatever ran before it. How much of the inputs the cache then holds is recorded: on a
+# machine with too little free memory they do not stay, and the table says so.
+settle() {
+  local key=$1 f
+  shift
+  sync
+  for f in "$@"; do
+    if [ -d "$f" ]; then
+      find "$f" -type f -exec cat {} + >/dev/null
+    elif [ -f "$f" ]; then
+      cat "$f" >/dev/null
+    fi
+  done
+  record "$key.cached_pct" "$(cached_pct "$@")"
+}
+cached_pct() {  # cached_pct <path>...: the share of the files' bytes that the cache holds
+  local f
+  for f in "$@"; do
+    if [ -d "$f" ]; then find "$f" -type f -size +0 -exec fincore -b -n -r -o RES,SIZE {} +
+    elif [ -s "$f" ]; then fincore -b -n -r -o RES,SIZE "$f"; fi
+  done | awk '{res += ($1 < $2 ? $1 : $2); size += $2} END {printf "%.1f\n", (size > 0 ? 100 * res / size : 100)}'
+}
+# settle_tree <folder>: before an uninstall, sync, and the installed tree's folder entries
+# read once (every uninstaller finds them in the cache).
+settle_tree() {
+  sync
+  find "$1" >/dev/null 2>&1 || true
+}
 
 # measure <key prefix> <launcher arguments...>: one run through the launcher; its values
 # are recorded under the prefix. False when the launcher or the program did not finish.
@@ -205,8 +251,6 @@ measure() {
   local key=$1 tmp status=0
   shift
   tmp=$(mktemp)
-  # Every measurement starts with nothing left to write: what the last one wrote is on the disk.
-  sync
   timeout -k 10 900 wine "$launcher" "$@" >"$tmp" 2>&1 </dev/null || status=$?
   tr -d '\r' <"$tmp" | grep -E '^[a-z_]+=' | grep -v '^process=' | sed "s/^/$key./" >>"$results" || true
   if [ "$status" -ne 0 ] || ! grep -q '^wall_s=' "$tmp" || ! tr -d '\r' <"$tmp" | grep -q '^exit=0$'; then
@@ -265,15 +309,18 @@ probe_unattended() {
   rm -rf "$drive_c/Program Files/TolProbe"
 }
 
-# cycle <payload> <medium> <peers folder> <ours|quiet|nsis|msi>: one install by one
-# installer and its uninstall, each measured and checked; then the target folder is
-# emptied of what an uninstall leaves on purpose, so that every install starts alike.
+# cycle <key prefix> <medium> <peers folder> <ours|copy|quiet|nsis|msi>: one install by
+# one installer and its uninstall, each measured and checked, or the plain copy of the
+# medium's files; afterwards the target folder goes whole (what an uninstall leaves on
+# purpose too), so that every run starts alike.
 cycle() {
   local name=$1 medium=$2 peers=$3 kind=$4 plan="$3/plan.json" who=$4 checked=$4
-  local install=() uninstall=() folder arp execute
+  local install=() uninstall=() folder arp execute input
   [ "$kind" = quiet ] && who=ours && checked=ours-quiet
+  [ "$kind" = copy ] && who=ours
   folder=$(plan_get "$plan" "$who" folder)
   arp=$(plan_get "$plan" "$who" arp_key)
+  input=$medium
   case $kind in
     ours)
       fresh_windows_folder
@@ -281,17 +328,26 @@ cycle() {
       # The window's run opens the script's ExecuteFile at its end: not waited for.
       execute=$(plan_get "$plan" execute)
       [ -z "$execute" ] || install+=(--leave "$execute")
-      install+=(-- "$bench_exe" "$(win "$medium")" "$folder" --keep)
-      [ "$name" != big ] || install+=(--check-overhead 5) ;;
+      install+=(-- "$bench_exe" "$(win "$medium")" "$folder") ;;
+    copy)
+      folder="$folder Copy"
+      install=(--timeout 600 -- "$bench_exe" --copy "$(win "$medium")" "$folder") ;;
     quiet)
       fresh_windows_folder
       install=(--timeout 600 -- "$(win "$medium/SETUP.EXE")" /S "/D=$folder") ;;
-    nsis) install=(--timeout 600 -- "$(win "$peers/setup-nsis.exe")" /S) ;;
-    msi) install=(--timeout 600 -- msiexec /i "$(win "$peers/product.msi")" /qn) ;;
+    nsis)
+      input="$peers/setup-nsis.exe"
+      install=(--timeout 600 -- "$(win "$peers/setup-nsis.exe")" /S) ;;
+    msi)
+      input="$peers/product.msi"
+      install=(--timeout 600 -- msiexec /i "$(win "$peers/product.msi")" /qn) ;;
   esac
-  if ! measure "$name.$kind" "${install[@]}"; then
-    failures=$((failures + 1))
-    if [ "$kind" = ours ] && [ "$name" = big ]; then echo "(the install run's overhead may be over 5 %)"; fi
+  rm -rf "$(unix_of "$folder")"
+  settle "$name.$kind" "$input"
+  measure "$name.$kind" "${install[@]}" || failures=$((failures + 1))
+  if [ "$kind" = copy ]; then
+    rm -rf "$(unix_of "$folder")"
+    return
   fi
   check "$plan" "$checked" installed "$name.$kind.install_ok"
   case $kind in
@@ -299,37 +355,48 @@ cycle() {
     quiet | nsis) uninstall=(--timeout 600 --line "$(reg_value "HKLM\\$arp" QuietUninstallString)") ;;
     msi) uninstall=(--timeout 600 -- msiexec /x "$(plan_get "$plan" msi product_code)" /qn) ;;
   esac
+  settle_tree "$(unix_of "$folder")"
   measure "$name.${kind}_un" "${uninstall[@]}" || failures=$((failures + 1))
   check "$plan" "$checked" removed "$name.$kind.uninstall_ok"
   rm -rf "$(unix_of "$folder")"
 }
 
-# run_payload <name> <medium> <peers folder> <runs>
+# run_payload <name> <medium> <peers folder> <measured rounds>: the first round of each
+# measurement warms up (files, Wine's own, the peers' first unpacking) and is not counted.
 run_payload() {
-  local name=$1 medium=$2 peers=$3 runs=$4 plan="$3/plan.json" i kind
+  local name=$1 medium=$2 peers=$3 runs=$4 plan="$3/plan.json" i kind key
   record "$name.payload_bytes" "$(plan_get "$plan" payload_bytes)"
   # The whole medium: the program, its script and the files, compressed ones as they are.
   record "$name.size.ours" "$(find "$medium" -type f ! -name .tree.json -printf '%s\n' | awk '{s += $1} END {print s}')"
   record "$name.size.nsis" "$(stat -c %s "$peers/setup-nsis.exe")"
   record "$name.size.msi" "$(stat -c %s "$peers/product.msi")"
 
-  log "$name: start to the first ready window"
+  log "$name: start to the first ready window, $runs rounds after a warm-up"
   for i in $(seq 0 "$runs"); do
-    # The first start of each warms the caches and is not counted.
-    local k_ours="$name.ready_ours" k_nsis="$name.ready_nsis"
-    [ "$i" -ne 0 ] || { k_ours=warmup; k_nsis=warmup; }
-    measure "$k_ours" --timeout 60 --ready 'セットアップ続行(&C)' --ready 'セットアップ開始(&S)' --end-at-ready \
+    key=$name
+    [ "$i" -ne 0 ] || key="warmup.$name"
+    settle "$key.ready_ours" "$medium"
+    measure "$key.ready_ours" --timeout 60 --ready 'セットアップ続行(&C)' --ready 'セットアップ開始(&S)' --end-at-ready \
       -- "$(win "$medium/SETUP.EXE")" || failures=$((failures + 1))
-    measure "$k_nsis" --timeout 120 --ready-id 1 --end-at-ready -- "$(win "$peers/setup-nsis.exe")" ||
+    settle "$key.ready_nsis" "$peers/setup-nsis.exe"
+    measure "$key.ready_nsis" --timeout 120 --ready-id 1 --end-at-ready -- "$(win "$peers/setup-nsis.exe")" ||
       failures=$((failures + 1))
   done
 
-  # The installers take turns, so that a busy moment of the machine falls on all of them.
-  local kinds=(ours nsis msi)
-  [ "$unattended" -eq 0 ] || kinds=(ours quiet nsis msi)
-  for i in $(seq 1 "$runs"); do
-    log "$name: install and uninstall, round $i of $runs: ${kinds[*]}"
-    for kind in "${kinds[@]}"; do cycle "$name" "$medium" "$peers" "$kind"; done
+  # The installers and the plain copy take turns, each round starting one further on, so
+  # that neither a busy moment of the machine nor the place in the round falls on one alone.
+  local kinds=(ours copy nsis msi) order
+  [ "$unattended" -eq 0 ] || kinds=(ours copy quiet nsis msi)
+  for i in $(seq 0 "$runs"); do
+    order=("${kinds[@]:i % ${#kinds[@]}}" "${kinds[@]:0:i % ${#kinds[@]}}")
+    key=$name
+    if [ "$i" -eq 0 ]; then
+      key="warmup.$name"
+      log "$name: warm-up round: ${order[*]}"
+    else
+      log "$name: round $i of $runs: ${order[*]}"
+    fi
+    for kind in "${order[@]}"; do cycle "$key" "$medium" "$peers" "$kind"; done
   done
 }
 
@@ -340,11 +407,17 @@ log "start of a program that exits at once"
 for i in $(seq 0 "$repeat"); do
   measure "$([ "$i" -eq 0 ] && echo warmup || echo noop)" --timeout 60 -- "$(win "$noop_exe")" || failures=$((failures + 1))
 done
+# What a window covering the screen and a second typeface cost in a program of our own:
+# the part of the first window's memory that comes with what the window shows.
+for i in $(seq 0 2); do
+  timeout 120 wine "$window_cost_exe" </dev/null 2>/dev/null | tr -d '\r' | grep -E '^[a-z_]+=' |
+    sed "s/^/$([ "$i" -eq 0 ] && echo warmup || echo window_cost)./" >>"$results" || true
+done
 for payload in $payloads; do
   case $payload in
     sample) run_payload sample "$sample" "$out/sample-peers" "$repeat" ;;
-    big) run_payload big "$big" "$out/big-peers" 1 ;;
-    tree) run_payload tree "$tree" "$out/tree-peers" 1 ;;
+    big) run_payload big "$big" "$out/big-peers" "$rounds" ;;
+    tree) run_payload tree "$tree" "$out/tree-peers" "$rounds" ;;
     *) echo "unknown payload $payload" >&2; exit 2 ;;
   esac
 done
@@ -390,7 +463,10 @@ fi
 
 # --- the table and the chart
 log "results"
-python3 bench/report.py "$results" "$out/report.md" "$out/chart"
+report_status=0
+python3 bench/report.py "$results" "$out/report.md" "$out/chart" || report_status=$?
+[ "$report_status" -eq 0 ] || [ "$report_status" -eq 3 ] || exit "$report_status"
+[ "$report_status" -eq 0 ] || failures=$((failures + 1))
 cat "$out/report.md"
 gnuplot "$out/chart/bench.gp"
 echo "chart: $out/bench.png"

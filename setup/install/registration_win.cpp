@@ -221,7 +221,7 @@ void InstallRun::WriteRecord() {
   const std::string quietCommand = "\"" + uninstaller + "\" \"" + recordFile_ + "\" /S";
   const RegistryRoot hklm = RegistryRoot::LocalMachine;
   const RegistryView view = g_.View;
-  bool registered = !fingerprint.empty() && WriteRegistryString(view, hklm, keyPath, "DisplayName", keyName) &&
+  bool registered = WriteRegistryString(view, hklm, keyPath, "DisplayName", keyName) &&
                     WriteRegistryString(view, hklm, keyPath, "UninstallString", uninstallCommand) &&
                     WriteRegistryString(view, hklm, keyPath, "QuietUninstallString", quietCommand) &&
                     WriteRegistryString(view, hklm, keyPath, "InstallLocation", choices_.targetFolder) &&

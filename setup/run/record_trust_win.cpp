@@ -30,7 +30,6 @@ std::string RecordDistrust(std::string_view bytes, std::string_view recordPath) 
       ReadRegistryString(RecordView(bytes), RegistryRoot::LocalMachine, keyPath, kRecordFingerprintValue);
   if (!fingerprint || fingerprint->empty()) return "its entry (Local)" + keyPath + " holds no fingerprint";
   const std::string actual = Sha256Hex(bytes);
-  if (actual.empty()) return "the system cannot work out the record's fingerprint";
   if (MapString(*fingerprint, kMapUpperCase) != MapString(actual, kMapUpperCase))
     return "its bytes do not match the fingerprint of its entry (Local)" + keyPath;
   const std::string setupFolder = record.Value("SetupFolder", script::kFolder, "");

@@ -1,4 +1,4 @@
-// The fingerprint of an uninstall record: SHA-256 through the system's own cryptography.
+// The fingerprint of an uninstall record: its SHA-256, computed by the program itself.
 #pragma once
 
 #include <string>
@@ -6,8 +6,7 @@
 
 namespace tol {
 
-// The SHA-256 of the bytes as 64 lower-case hexadecimal digits; "" when the system's
-// cryptography is not available.
+// The SHA-256 of the bytes as 64 lower-case hexadecimal digits.
 std::string Sha256Hex(std::string_view bytes);
 
 }  // namespace tol
