@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "forms/comctl.h"
 #include "forms/form.h"
 #include "forms/text.h"
 
@@ -40,8 +41,7 @@ Application& Application::Get() {
 
 void Application::Initialize() {
   if (window_) return;
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&icc);
+  comctl::Initialize(ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS);
 
   dpi_ = GetDeviceCaps(win32::WindowDc(nullptr).Get().dc, LOGPIXELSY);
   if (dpi_ <= 0) dpi_ = 96;

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "forms/application.h"
+#include "forms/comctl.h"
 #include "forms/text.h"
 
 namespace forms {
@@ -161,10 +162,10 @@ HBRUSH CheckBox::ColorFor(HDC dc, UINT msg) {
 
 GroupBox::GroupBox(Container& parent, const Bounds& bounds, const std::string& caption)
     : Control(parent, L"BUTTON", WS_VISIBLE | BS_GROUPBOX, WS_EX_CONTROLPARENT, bounds, caption) {
-  SetWindowSubclass(hwnd_, &GroupBox::SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  comctl::SetWindowSubclass(hwnd_, &GroupBox::SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 
-GroupBox::~GroupBox() { RemoveWindowSubclass(hwnd_, &GroupBox::SubclassProc, 1); }
+GroupBox::~GroupBox() { comctl::RemoveWindowSubclass(hwnd_, &GroupBox::SubclassProc, 1); }
 
 // The group box's own class ignores what its children report; hand it to the form.
 LRESULT CALLBACK GroupBox::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
@@ -188,7 +189,7 @@ LRESULT CALLBACK GroupBox::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
     default:
       break;
   }
-  return DefSubclassProc(hwnd, msg, wp, lp);
+  return comctl::DefSubclassProc(hwnd, msg, wp, lp);
 }
 
 HBRUSH GroupBox::ColorFor(HDC dc, UINT msg) {

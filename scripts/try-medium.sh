@@ -68,7 +68,7 @@ args=("$(winepath_w "$medium")")
 if [ -n "$screens" ]; then
   mkdir -p "$screens"
   screens=$(cd "$screens" && pwd)
-  rm -f "$screens"/tour-*.png "$screens/install.log" "$screens/uninstall.log"
+  rm -f "$screens"/tour-*.png "$screens"/*.log
   args+=("$(winepath_w "$screens")")
 fi
 status=0

@@ -23,6 +23,8 @@
 namespace {
 
 constexpr char kCR = '\r';
+constexpr int kProgressOnlyLingerMs = 500;
+constexpr UINT kStartProgressOnly = WM_APP + 40;
 
 }  // namespace
 
@@ -51,8 +53,10 @@ void TfrmMain::FormActivate() {
 void TfrmMain::StartUp() {
   // From here on only btnEnd and FinishAndClose close the window.
   EnableMenuItem(GetSystemMenu(Handle(), FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
+  // The run with progress only starts once the window is shown and painted, from the
+  // message loop, not while the window is still being activated.
   if (progressOnly_) {
-    StartProgressOnly();
+    PostMessageW(Handle(), kStartProgressOnly, 0, 0);
     return;
   }
 
@@ -97,6 +101,15 @@ void TfrmMain::StartUp() {
   btnContinue.SetFocus();
 }
 
+LRESULT TfrmMain::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kStartProgressOnly && progressOnly_) {
+    UpdateWindow(Handle());
+    StartProgressOnly();
+    return 0;
+  }
+  return Form::WindowProc(msg, wp, lp);
+}
+
 void TfrmMain::RunProgressOnly(const std::string& argument, const tol::Switches& switches) {
   progressOnly_.emplace(argument, switches);
 }
@@ -113,12 +126,20 @@ void TfrmMain::StartProgressOnly() {
     frmBack_.lblBackTitle.SetText(title);
     SetCaption(title);
     txtFolder.SetText(targetFolder);
+    btnContinue.SetVisible(false);
     btnSetup.SetVisible(!uninstall);
     btnUnSetup.SetVisible(uninstall);
     btnEnd.SetText(uninstall ? texts::kEndUninstallCaption : texts::kEndSetupCaption);
     forms::Application::Get().ProcessMessages();
   };
   progressOnlyExitCode_ = tol::RunUnattended(globals, progressOnly_->first, progressOnly_->second, &view, starting);
+  // The outcome stays in sight for a moment, so that the person at the keyboard sees the
+  // run end rather than a window that vanishes.
+  forms::Application& app = forms::Application::Get();
+  for (int waited = 0; waited < kProgressOnlyLingerMs && !app.Terminated(); waited += 50) {
+    app.ProcessMessages();
+    Sleep(50);
+  }
   FinishAndClose();
 }
 

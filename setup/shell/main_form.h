@@ -67,6 +67,7 @@ class TfrmMain : public forms::Form {
   void FormActivate() override;
   void FormCloseQuery(bool& CanClose) override;
   void EscapePressed() override;
+  LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
   void StartUp();

@@ -258,6 +258,25 @@ std::optional<Control> FindChild(HWND parent, const std::string& className, cons
   return std::nullopt;
 }
 
+HWND FindChildQuietly(HWND parent, const std::string& text) {
+  struct Search {
+    std::wstring text;
+    HWND found = nullptr;
+  } search{Wide(text)};
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        wchar_t buffer[512] = {};
+        GetWindowTextW(child, buffer, 512);  // another program's window: no message is sent
+        if (s->text != buffer) return TRUE;
+        s->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 std::optional<Control> FindChildById(HWND parent, int id) {
   std::optional<HWND> found;
   EnumerateChildren(parent, [&](HWND child) {

@@ -95,6 +95,9 @@ std::vector<Control> Children(HWND parent);
 // Class compared without case, text exactly (an empty className matches any class).
 std::optional<Control> FindChild(HWND parent, const std::string& className, const std::string& text);
 std::optional<Control> FindChildById(HWND parent, int id);
+// A child window by its exact text, read without sending the program a message (it may be
+// busy in a run and answer only between its steps); nullptr when there is none.
+HWND FindChildQuietly(HWND parent, const std::string& text);
 
 // Posts BM_CLICK to the button: the button presses itself, takes the focus, flips its own
 // check state and sends BN_CLICKED to its parent, as on a real click. Posting never waits

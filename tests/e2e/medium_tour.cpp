@@ -85,6 +85,7 @@ class Tour {
   int Run() {
     if (!Install()) return 1;
     if (!Uninstall()) return 1;
+    if (!ProgressOnly()) return 1;
     Say(failures_ ? "done; the runs reported failures or stopped at a question (see the pictures and the logs)" : "done");
     return 0;
   }
@@ -265,6 +266,49 @@ class Tour {
     Shot("uninstall");
     e2e::Click(start->hwnd);
     return Follow(uninstall, main, "削除処理失敗\u3000詳細表示", "uninstalled");
+  }
+
+  // The same install and uninstall with progress only (/PASSIVE), as a package manager
+  // starts them: no question, and the window closes by itself.
+  bool ProgressOnly() {
+    Say("install with progress only: SETUP.EXE /PASSIVE /D=" + target_);
+    std::vector<std::string> args = {"/PASSIVE", "/D=" + target_};
+    for (const auto& a : LogArgument("install-passive.log")) args.push_back(a);
+    if (!FollowProgressOnly(e2e::Process::Start(medium_ + "SETUP.EXE", args), "progress-only")) return false;
+    const std::string command = UninstallCommand(target_);
+    if (command.empty()) {
+      Say("no Add/Remove Programs entry for " + target_);
+      return false;
+    }
+    const std::vector<std::string> log = LogArgument("uninstall-passive.log");
+    Say("uninstall with progress only: " + command + " /PASSIVE");
+    return FollowProgressOnly(
+        e2e::Process::StartCommandLine(command + " /PASSIVE" + (log.empty() ? "" : " " + e2e::QuoteArgument(log[0]))),
+        "");
+  }
+  // Waits for the end of a run with progress only; a picture once its progress shows (the
+  // frame stays to the end, and the end stays in sight for a moment). False when it did
+  // not end or asked a question.
+  bool FollowProgressOnly(e2e::Process p, const std::string& state) {
+    bool pictured = state.empty();
+    DWORD code = 99;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < static_cast<DWORD>(kWait) && !p.WaitExit(0, &code)) {
+      for (HWND w : e2e::TopWindows(p.Id(), false)) {
+        if (IsWindowVisible(w) && e2e::ClassName(w) == "#32770") {
+          Say("  a question came, which a run with progress only never asks");
+          return false;
+        }
+        const HWND frame = pictured ? nullptr : e2e::FindChildQuietly(w, "コピー進行状況");
+        if (!frame || !IsWindowVisible(frame)) continue;
+        Sleep(200);
+        Shot(state);
+        pictured = true;
+      }
+    }
+    Say("  exit code " + std::to_string(code));
+    if (code != 0) ++failures_;
+    return code != 99;
   }
 
   std::string medium_, screens_, target_;

@@ -136,29 +136,26 @@ TEST(SampleTour, InstallAndUninstallThroughTheWindows) {
   std::filesystem::remove_all(Wide(target));
 }
 
-// Follows a run with progress only to its end: its window shows the progress, no box ever
-// comes, and it closes by itself. For the screenshot the window's thread is held for a
-// moment once the progress shows, as the run goes on too fast to be seen otherwise.
-// Returns the exit code (99 when it did not end).
+// Follows a run with progress only to its end: its window shows the progress with the
+// script's title, no box ever comes, and it closes by itself. Returns the exit code (99
+// when it did not end).
 DWORD FollowProgressOnly(e2e::Process& p, const std::string& title, const std::string& shot) {
-  HWND main = WindowTitled(p.Id(), title);
-  EXPECT_NE(main, nullptr) << title;
-  // The frame is there, hidden, from the window's start: its visibility is read without a
-  // message to the program, so the loop is quick enough to catch it.
-  auto frame = main ? e2e::FindChild(main, "Button", "コピー進行状況") : std::nullopt;
-  EXPECT_TRUE(frame.has_value());
   bool shown = false, boxSeen = false;
   DWORD code = 99;
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < static_cast<DWORD>(kWait) && !p.WaitExit(0, &code)) {
-    for (HWND w : e2e::TopWindows(p.Id(), true)) boxSeen = boxSeen || e2e::ClassName(w) == "#32770";
-    if (!shown && frame && IsWindowVisible(frame->hwnd)) {
+    for (HWND w : e2e::TopWindows(p.Id(), false)) {
+      if (IsWindowVisible(w) && e2e::ClassName(w) == "#32770") boxSeen = true;
+      const HWND frame = shown ? nullptr : e2e::FindChildQuietly(w, "コピー進行状況");
+      if (!frame || !IsWindowVisible(frame)) continue;
       shown = true;
-      const win32::UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(main, nullptr)));
-      if (thread.Valid() && SuspendThread(thread.Get()) != static_cast<DWORD>(-1)) {
-        if (!shot.empty()) scenario::SaveScreenshot(nullptr, shot);
-        ResumeThread(thread.Get());
-      }
+      wchar_t caption[256] = {};
+      GetWindowTextW(w, caption, 256);
+      EXPECT_EQ(toltest::Narrow(caption), title) << "the script's title while the run works";
+      // The frame stays to the end, and the end stays in sight for a moment: time for the
+      // window to paint it.
+      Sleep(200);
+      if (!shot.empty()) scenario::SaveScreenshot(nullptr, shot);
     }
   }
   EXPECT_FALSE(boxSeen) << "no question in a run with progress only";
