@@ -258,22 +258,27 @@ std::optional<Control> FindChild(HWND parent, const std::string& className, cons
   return std::nullopt;
 }
 
+namespace {
+
+struct QuietSearch {
+  std::wstring text;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchQuietly(HWND child, LPARAM data) {
+  auto* search = reinterpret_cast<QuietSearch*>(data);
+  wchar_t buffer[512] = {};
+  GetWindowTextW(child, buffer, 512);  // another program's window: no message is sent
+  if (search->text != buffer) return TRUE;
+  search->found = child;
+  return FALSE;
+}
+
+}  // namespace
+
 HWND FindChildQuietly(HWND parent, const std::string& text) {
-  struct Search {
-    std::wstring text;
-    HWND found = nullptr;
-  } search{Wide(text)};
-  EnumChildWindows(
-      parent,
-      [](HWND child, LPARAM data) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        wchar_t buffer[512] = {};
-        GetWindowTextW(child, buffer, 512);  // another program's window: no message is sent
-        if (s->text != buffer) return TRUE;
-        s->found = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  QuietSearch search{Wide(text)};
+  EnumChildWindows(parent, &MatchQuietly, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
