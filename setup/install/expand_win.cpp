@@ -290,7 +290,7 @@ bool ExpandedNameOf(std::string_view source, std::string& name) {
     const pack::Entry* entry = medium->Find(source);
     if (!entry || entry->folder) return false;
     std::string head;
-    medium->Stream(*entry, [&head](std::string_view piece) {
+    medium->Stream(*entry, /*check=*/false, [&head](std::string_view piece) {
       head.append(piece.substr(0, kLzHeaderSize - head.size()));
       return head.size() < kLzHeaderSize;
     });
@@ -420,8 +420,7 @@ CopyResult PutInPlace(NewFile& file, const std::string& dest, bool readOnly, DWO
 
 
 // A file of the medium in the program's own file: its bytes are read through the program's
-// handle, expanded by the program itself where they are compressed, and checked against
-// their digest before the new file takes its place.
+// handle and expanded by the program itself where they are compressed.
 CopyResult CopyFromCarried(const CarriedMedium& medium, std::string_view source, const std::string& dest, CopyKind kind,
                            WhenInUse whenInUse) {
   const pack::Entry* entry = medium.Find(source);
@@ -448,7 +447,8 @@ CopyResult CopyFromCarried(const CarriedMedium& medium, std::string_view source,
     expanded += written;
     return writeError == 0;
   };
-  const std::string why = medium.Stream(*entry, [&](std::string_view piece) {
+  // Checked whole before the run, and held against writing since the program started.
+  const std::string why = medium.Stream(*entry, /*check=*/false, [&](std::string_view piece) {
     if (plain) return write(piece);
     if (!expander) {
       const std::size_t take = std::min(piece.size(), kLzHeaderSize - head.size());
@@ -469,7 +469,6 @@ CopyResult CopyFromCarried(const CarriedMedium& medium, std::string_view source,
   if (!why.empty()) {
     CopyResult r;
     r.reason = why;
-    r.mediumChanged = true;
     return r;
   }
   if (!expander && !plain) {

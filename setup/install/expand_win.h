@@ -36,7 +36,6 @@ struct CopyResult {
   bool scheduled = false;   // the new content replaces the destination at the next restart
   bool inUse = false;       // another process held the destination
   bool linkInMedium = false;  // a tree's file is a link in the medium: not copied
-  bool mediumChanged = false;  // the medium in the program's file no longer matches its digest
   unsigned long error = 0;  // the system's error code of a failure; 0 when it gave none
   std::string reason;       // what failed, when the system gave no code
   std::string waiting;      // a scheduled replacement: the new file that waits beside it

@@ -64,6 +64,10 @@ InstallRun::InstallRun(MainGlobals& globals, RunView& view, InstallChoices choic
     : g_(globals), view_(view), choices_(std::move(choices)), failures_(globals.Log) {}
 
 void InstallRun::Run() {
+  if (!CarriedMediumWhole()) {
+    view_.FinishAndClose();
+    return;
+  }
   view_.SetStatus(kCollecting);
   g_.Log.Step("collect");
   Collect();
@@ -85,16 +89,6 @@ void InstallRun::Run() {
   g_.Log.Step("files");
   CopyFiles();
   view_.ShowProgressFrame(false);
-  // The medium in the program's file no longer matches what was checked at the start:
-  // nothing more is registered, and no record is written for what it gave.
-  if (mediumChanged_) {
-    heldHandle_.Close();
-    g_.Log.Failed("medium", g_.ProgramFile, "changed during the install: the install stops before its record");
-    failures_.Offer(view_, g_.Unattended, kReportQuestion, kReportCaption);
-    outcome_ = RunOutcome::Stopped;
-    view_.FinishAndClose();
-    return;
-  }
   heldHandle_.Close();
   heldFolder_.clear();
   g_.Log.Step(g_.AllUsers ? "shortcuts, for all users" : "shortcuts");
@@ -111,6 +105,22 @@ void InstallRun::Run() {
   OpenExecuteFile();
   outcome_ = RunOutcome::Finished;
   view_.FinishAndClose();
+}
+
+// A medium carried in the program's file is read whole and checked against its digests
+// before anything is installed. The program holds its file against writing from its start,
+// so the bytes checked are the bytes installed.
+bool InstallRun::CarriedMediumWhole() {
+  const CarriedMedium* medium = CarriedMedium::Get();
+  if (!medium) return true;
+  view_.SetStatus(kCheckingMedium);
+  g_.Log.Step("check the medium");
+  const std::string why = medium->CheckAll();
+  if (why.empty()) return true;
+  g_.MediumFault = why;
+  g_.Log.Failed("medium", g_.ProgramFile, why);
+  if (!g_.Unattended) view_.Ask(kMediumDamaged, kFatalCaption, MB_OK | MB_ICONSTOP);
+  return false;
 }
 
 void InstallRun::Pause() {
@@ -397,7 +407,6 @@ void InstallRun::PutFile(const std::string& source, std::string dest, const std:
   std::int64_t size = treeSize.value_or(0);
   if (showProgress_ && !treeSize) FileSize(source, size);
   Advance(size, !treeSize);
-  if (r.mediumChanged) mediumChanged_ = true;
   if (r.linkInMedium) {
     g_.Log.Item("skipped", "file", dest, "a link in the medium is not followed");
   } else if (r.scheduled) {

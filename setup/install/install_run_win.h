@@ -67,6 +67,7 @@ class InstallRun {
   void OpenExecuteFile();
   // One of the fixed pauses, which an unattended run skips.
   void Pause();
+  bool CarriedMediumWhole();
   std::string SourceOf(const std::string& destination) const;
 
   MainGlobals& g_;
@@ -82,7 +83,6 @@ class InstallRun {
   std::vector<FolderTree> trees_;
   std::int64_t installedBytes_ = 0;  // of the files this run wrote: the entry's EstimatedSize
   bool showProgress_ = true;
-  bool mediumChanged_ = false;  // a file of the medium in the program's file failed its digest
   bool restartNeeded_ = false;
   RunOutcome outcome_ = RunOutcome::NotStarted;
   std::string recordFile_;

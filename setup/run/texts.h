@@ -17,6 +17,9 @@ inline constexpr const char* kWritingRegistry = "レジストリを設定して�
 inline constexpr const char* kCopyingUninstaller = "アンセットアップ（アンインストール）プログラムをコピーしています．．．";
 inline constexpr const char* kWritingRecord = "アンセットアップ情報を作成しています．．．";
 inline constexpr const char* kCompleted = "セットアップが完了しました．";
+// A medium carried in the program's file: every file checked before anything is installed.
+inline constexpr const char* kCheckingMedium = "セットアップメディアをチェックしています．．．";
+inline constexpr const char* kMediumDamaged = "セットアップメディアが壊れているか，書き換えられています．";
 
 inline constexpr const char* kFolderMissing = "\r\rこのフォルダは存在しません．\r作成してもよろしいですか？";
 inline constexpr const char* kFolderCaption = "フォルダ作成";

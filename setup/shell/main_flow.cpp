@@ -6,6 +6,7 @@
 #include "setup/install/collect.h"
 #include "setup/install/install_run_win.h"
 #include "setup/run/record_trust_win.h"
+#include "setup/run/texts.h"
 #include "setup/script/fileio.h"
 #include "setup/script/pathedge.h"
 #include "setup/script/profile.h"
@@ -155,11 +156,9 @@ void TfrmMain::btnContinueClick() {
 
   if (!globals.MediumFault.empty()) {
     globals.Log.Failed("medium", globals.ProgramFile, globals.MediumFault);
-    errors += std::string(texts::kMediumDamaged) + kCR;
+    errors += std::string(run_texts::kMediumDamaged) + kCR;
   } else if (!ScriptPresent()) {
     errors += std::string(texts::kScriptMissing) + kCR;
-  } else if (!UninstallMode() && !tol::CheckCarriedMedium(globals).empty()) {
-    errors += std::string(texts::kMediumDamaged) + kCR;
   } else if (UninstallMode()) {
     // The uninstall acts only on the record that the install wrote.
     if (std::string why = tol::RecordDistrust(globals.RecordBytes, globals.RecordPath); !why.empty()) {

@@ -29,17 +29,6 @@ bool OpenCarriedMedium(MainGlobals& globals) {
 
 }  // namespace
 
-std::string CheckCarriedMedium(MainGlobals& globals) {
-  const CarriedMedium* medium = CarriedMedium::Get();
-  if (!medium || UninstallScript(globals)) return {};
-  std::string why = medium->CheckAll();
-  if (!why.empty()) {
-    globals.MediumFault = why;
-    globals.Log.Failed("medium", globals.ProgramFile, why);
-  }
-  return why;
-}
-
 bool PrepareScript(MainGlobals& globals, const std::string& argument) {
   globals.ProgramFile = tol::ProgramFile();
   globals.SourceFolder = ProgramFolder();

@@ -24,7 +24,6 @@ inline constexpr const char* kInitialising = "セットアップを初期化中�
 inline constexpr const char* kScriptMissing = "セットアップ・アンセットアップ情報ファイルが見つかりません．";
 inline constexpr const char* kRecordNotTrusted =
     "アンセットアップ情報ファイルが書き換えられているか，このプログラムのものではありません．";
-inline constexpr const char* kMediumDamaged = "セットアップメディアが壊れているか，書き換えられています．";
 inline constexpr const char* kNoWindowsFolder = "Windowsフォルダの取得に失敗しました．";
 inline constexpr const char* kNoSystemFolder = "WindowsSystemフォルダの取得に失敗しました．";
 inline constexpr const char* kUninstallIntro = "アンセットアップ（アンインストール）を行います．";

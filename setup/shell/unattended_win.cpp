@@ -114,8 +114,6 @@ int RunUnattended(MainGlobals& g, const std::string& argument, const Switches& s
     g.Log.Failed("script", uninstall ? argument : g.ScriptFile, texts::kScriptMissing);
     return kExitNotStarted;
   }
-  // Every file of a medium in the program's file is checked before anything is installed.
-  if (!CheckCarriedMedium(g).empty()) return kExitNotStarted;
   if (std::string errors = FindSystemFolders(g); !errors.empty()) {
     g.Log.Failed("system", "", errors);
     if (uninstall) DropRecordCopy(g);

@@ -15,7 +15,7 @@
 namespace tol {
 namespace {
 
-constexpr std::size_t kPiece = 1 << 20;
+constexpr std::size_t kPiece = 256 << 10;
 
 bool ReadAt(HANDLE file, std::uint64_t offset, char* buffer, std::size_t size) {
   std::size_t done = 0;
@@ -169,47 +169,56 @@ bool CarriedMedium::Covers(std::string_view path) const {
   return !root_.empty() && path.size() >= root_.size() && Upper(path.substr(0, root_.size())) == Upper(root_);
 }
 
+void CarriedMedium::Index() const {
+  if (!byPath_.empty() || entries_.empty()) return;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const pack::Entry& e = entries_[i];
+    if (e.path == pack::kProgramEntry) continue;
+    const std::string upper = Upper(e.path);
+    byPath_.emplace(upper, i);
+    const std::size_t cut = upper.rfind('\\');
+    byFolder_[cut == std::string::npos ? std::string() : upper.substr(0, cut)].push_back(i);
+  }
+}
+
 const pack::Entry* CarriedMedium::Find(std::string_view path) const {
   const std::string key = Upper(RelativePath(path));
   if (key.empty()) return nullptr;
-  for (const pack::Entry& e : entries_)
-    if (e.path != pack::kProgramEntry && Upper(e.path) == key) return &e;
-  return nullptr;
+  Index();
+  const auto found = byPath_.find(key);
+  return found == byPath_.end() ? nullptr : &entries_[found->second];
 }
 
 std::vector<const pack::Entry*> CarriedMedium::Children(std::string_view folderPath) const {
   std::vector<const pack::Entry*> children;
   if (!Covers(folderPath)) return children;
-  const std::string folder = Upper(RelativePath(folderPath));
-  const std::string prefix = folder.empty() ? std::string() : folder + "\\";
-  for (const pack::Entry& e : entries_) {
-    if (e.path == pack::kProgramEntry) continue;
-    const std::string upper = Upper(e.path);
-    if (upper.size() > prefix.size() && upper.compare(0, prefix.size(), prefix) == 0 &&
-        upper.find('\\', prefix.size()) == std::string::npos)
-      children.push_back(&e);
-  }
+  Index();
+  const auto found = byFolder_.find(Upper(RelativePath(folderPath)));
+  if (found != byFolder_.end())
+    for (std::size_t i : found->second) children.push_back(&entries_[i]);
   return children;
 }
 
-std::string CarriedMedium::Stream(const pack::Entry& entry, const std::function<bool(std::string_view)>& sink) const {
+std::string CarriedMedium::Stream(const pack::Entry& entry, bool check,
+                                  const std::function<bool(std::string_view)>& sink) const {
   static std::string buffer(kPiece, '\0');
   Sha256 sha;
   for (std::uint64_t done = 0; done < entry.size;) {
     const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(entry.size - done, kPiece));
     if (!ReadAt(static_cast<HANDLE>(file_), entry.offset + done, buffer.data(), take))
       return entry.path + " cannot be read from the program's file: " + SystemErrorText(GetLastError());
-    sha.Update(buffer.data(), take);
+    if (check) sha.Update(buffer.data(), take);
     if (!sink(std::string_view(buffer.data(), take))) return entry.path + ": not written";
     done += take;
   }
-  if (sha.Final() != entry.digest) return entry.path + " in the medium does not match its digest: it was changed";
+  if (check && sha.Final() != entry.digest)
+    return entry.path + " in the medium does not match its digest: it was changed";
   return {};
 }
 
 std::string CarriedMedium::Read(const pack::Entry& entry, std::string& bytes) const {
   bytes.clear();
-  return Stream(entry, [&bytes](std::string_view piece) {
+  return Stream(entry, true, [&bytes](std::string_view piece) {
     bytes.append(piece);
     return true;
   });
@@ -218,7 +227,7 @@ std::string CarriedMedium::Read(const pack::Entry& entry, std::string& bytes) co
 std::string CarriedMedium::CheckAll() const {
   for (const pack::Entry& e : entries_) {
     if (e.folder) continue;
-    if (std::string why = Stream(e, [](std::string_view) { return true; }); !why.empty()) return why;
+    if (std::string why = Stream(e, true, [](std::string_view) { return true; }); !why.empty()) return why;
   }
   return {};
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "setup/script/medium_pack.h"
@@ -37,9 +38,9 @@ class CarriedMedium {
   bool Covers(std::string_view path) const;
   // The entries directly in a folder below Root() (the path ending with "\").
   std::vector<const pack::Entry*> Children(std::string_view folderPath) const;
-  // Reads an entry piece by piece into sink (false from sink stops), checking its digest.
-  // "" when all came and matched, else why not.
-  std::string Stream(const pack::Entry& entry, const std::function<bool(std::string_view)>& sink) const;
+  // Reads an entry piece by piece into sink (false from sink stops), checking its digest
+  // when asked. "" when all came (and matched), else why not.
+  std::string Stream(const pack::Entry& entry, bool check, const std::function<bool(std::string_view)>& sink) const;
   std::string Read(const pack::Entry& entry, std::string& bytes) const;
   // Reads every entry and checks it against its digest; "" when all are whole.
   std::string CheckAll() const;
@@ -52,9 +53,13 @@ class CarriedMedium {
  private:
   CarriedMedium() = default;
   std::string RelativePath(std::string_view path) const;
+  void Index() const;
   void* file_ = nullptr;
   pack::Trailer trailer_;
   std::vector<pack::Entry> entries_;
+  // The entries by their upper-cased path, and each folder's entries, made at the first look-up.
+  mutable std::unordered_map<std::string, std::size_t> byPath_;
+  mutable std::unordered_map<std::string, std::vector<std::size_t>> byFolder_;
   mutable std::string root_;
   mutable void* rootHandle_ = nullptr;
   mutable std::vector<std::string> written_;  // files and folders in the order of their making

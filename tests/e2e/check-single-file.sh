@@ -47,7 +47,8 @@ rm -rf "$target_unix"
 unsetup() { wine reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Myrte' /f /reg:32 >/dev/null 2>&1 || true; }
 unsetup
 
-# Damaged copies first: each ends with 1, with a medium line in its log, and installs nothing.
+# Damaged copies first: each ends with 1, with a medium line in its log, and installs nothing
+# (a changed script, a changed file of the product, a cut file, a changed digest).
 python3 - "$single" "$work" <<'PY'
 import struct, sys
 data = open(sys.argv[1], 'rb').read()
@@ -61,6 +62,9 @@ program, index_offset, index_size = struct.unpack_from('<QQQ', trailer)
 script_at = data.index(b'[Title]', program)          # a byte of the script inside the medium
 changed = bytearray(data); changed[script_at + 1] ^= 0x20
 open(work + '/changed.exe', 'wb').write(changed)
+program_at = data.index(b'MZ', program + 1)               # the product's program, read only by the install
+file_changed = bytearray(data); file_changed[program_at + 5000] ^= 0x01
+open(work + '/file.exe', 'wb').write(file_changed)
 open(work + '/cut.exe', 'wb').write(data[:index_offset + 10])
 digest = bytearray(data); digest[index_offset + 40] ^= 0x01    # inside the first entry of the index
 open(work + '/digest.exe', 'wb').write(digest)
@@ -72,7 +76,7 @@ status=0
 "$checker" --lang en "$work/changed.exe" >/dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "setupcheck took a changed single file (exit $status)"
 verify "$work/digest.exe" && fail "a changed digest still verifies"
-for bad in changed cut digest; do
+for bad in changed file cut digest; do
   status=0
   timeout 120 wine "Z:$work/$bad.exe" /S "/D=$target" "/LOG=Z:$work/$bad.log" >/dev/null 2>&1 || status=$?
   [ "$status" -eq 1 ] || fail "$bad: exit code $status, not 1"

@@ -17,8 +17,7 @@ namespace {
 
 // 100-ns units since 1601, as the program sets a file's time.
 std::uint64_t WindowsTime(const fs::file_time_type& time) {
-  const auto system = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-      time - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
+  const auto system = std::chrono::file_clock::to_sys(time);
   const auto since1970 = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
       system.time_since_epoch());
   return static_cast<std::uint64_t>(since1970.count() + 116444736000000000LL);
