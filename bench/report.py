@@ -198,7 +198,8 @@ def single_rows(r, add):
             f"info (the folder medium's: {timed(r, f'{p}.quiet_un.wall_s')})", "info")
     for p, label in singles(r):
         add("one file: peak memory, /S install", label, "", memory(r, f"{p}.single.peak_kb"), "", "", "",
-            f"info (the folder medium's: {memory(r, f'{p}.quiet.peak_kb')})", "info")
+            f"≤ both peers; folder medium /S: {memory(r, f'{p}.quiet.peak_kb')}",
+            "/S " + verdict(r.num(f"{p}.single.peak_kb"), [r.num(f"{p}.nsis.peak_kb"), r.num(f"{p}.msi.peak_kb")]))
 
 
 def short_label(r, p):
@@ -249,10 +250,15 @@ def misses(r):
         one, folder = r.num(f"{p}.ready_single.ready_s"), r.num(f"{p}.ready_ours.ready_s")
         if one is not None and folder is not None and one > folder:
             index = r.num(f"{p}.size.single") - (r.num(f"{p}.size.ours") or 0)
+            before = (f"before it the single file reads its trailer and its index ({exact_size(index)} with the "
+                      "trailer), checks the index's digest, reads the script and the read-me and writes them into a "
+                      "folder made for the run")
+            if r.num(f"{p}.readme") == 0:
+                before += (f"; this medium has no read-me, so its first ready window is the start window, which "
+                           f"comes after the single file has read every file of the medium and checked it against "
+                           f"its digest ({size(r.num(f'{p}.size.ours'))})")
             out.append(f"{label}: the single file's first ready window comes after {seconds(one)}, the folder "
-                       f"medium's after {seconds(folder)}; before it the single file reads its trailer and its index "
-                       f"({exact_size(index)} with the trailer), checks the index's digest, reads the script and the "
-                       "read-me and writes them into a folder made for the run.")
+                       f"medium's after {seconds(folder)}; {before}.")
         one, folder = r.num(f"{p}.single.wall_s") if quiet else None, r.num(f"{p}.quiet.wall_s") if quiet else None
         if one is not None and folder is not None and one > folder:
             payload = r.num(f"{p}.payload_bytes")
@@ -440,7 +446,7 @@ def chart(r, folder):
     bar the median with the lowest and highest run as its error bar."""
     os.makedirs(folder, exist_ok=True)
     quiet = r.num("unattended") == 1
-    series = [("setup (window's run, no pauses)", "ours.work_s", "ours_un.uninstall_s", "ours.peak_kb", "#1b9e77"),
+    series = [("setup, window's run", "ours.work_s", "ours_un.uninstall_s", "ours.peak_kb", "#1b9e77"),
               ("setup /S", "quiet.wall_s", "quiet_un.wall_s", "quiet.peak_kb", "#66a61e"),
               ("setup /S, one file", "single.wall_s", "single_un.wall_s", "single.peak_kb", "#e6ab02"),
               ("NSIS /S", "nsis.wall_s", "nsis_un.wall_s", "nsis.peak_kb", "#d95f02"),
@@ -500,7 +506,7 @@ set size 0.32,0.8
 set key off
 set logscale y
 set format y "%g"
-set yrange [0.01:100]
+set yrange [0.001:100]
 set origin 0.01,0.12
 set title "install (seconds, log scale)"
 {plot(0, 1)}

@@ -411,6 +411,10 @@ run_payload() {
   record "$name.size.nsis" "$(stat -c %s "$peers/setup-nsis.exe")"
   record "$name.size.msi" "$(stat -c %s "$peers/product.msi")"
   [ -z "$single" ] || record "$name.size.single" "$(stat -c %s "$single")"
+  # Whether the script names a read-me: without one the first ready window is the start
+  # window, which comes after the checks that the read-me's window comes before.
+  record "$name.readme" "$(tr -d '\r' <"$medium/SETUP.INI" | awk -F= '/^\[/ {s = tolower($0)}
+    s == "[readme]" && tolower($1) == "file" && $2 != "" {r = 1} END {print r + 0}')"
 
   # The folder medium, the single file and NSIS take turns here too.
   local starts=(ours nsis) order input program
