@@ -250,13 +250,14 @@ def misses(r):
         one, folder = r.num(f"{p}.ready_single.ready_s"), r.num(f"{p}.ready_ours.ready_s")
         if one is not None and folder is not None and one > folder:
             index = r.num(f"{p}.size.single") - (r.num(f"{p}.size.ours") or 0)
+            readme = r.num(f"{p}.readme") != 0
             before = (f"before it the single file reads its trailer and its index ({exact_size(index)} with the "
-                      "trailer), checks the index's digest, reads the script and the read-me and writes them into a "
-                      "folder made for the run")
-            if r.num(f"{p}.readme") == 0:
+                      "trailer), checks the index's digest, reads the script" + (" and the read-me" if readme else "") +
+                      " and writes " + ("them" if readme else "it") + " into a folder made for the run")
+            if not readme:
                 before += (f"; this medium has no read-me, so its first ready window is the start window, which "
                            f"comes after the single file has read every file of the medium and checked it against "
-                           f"its digest ({size(r.num(f'{p}.size.ours'))})")
+                           f"its digest ({size(r.num(f'{p}.payload_bytes'))} of files)")
             out.append(f"{label}: the single file's first ready window comes after {seconds(one)}, the folder "
                        f"medium's after {seconds(folder)}; {before}.")
         one, folder = r.num(f"{p}.single.wall_s") if quiet else None, r.num(f"{p}.quiet.wall_s") if quiet else None
