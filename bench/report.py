@@ -118,6 +118,25 @@ def times(value, spread, what, digits=2):
     return ranged(text, f"{spread[0]:.{digits}f}", f"{spread[1]:.{digits}f}") if spread else text
 
 
+def exact_size(v):
+    """A size to the byte when it is small (an overhead of a few hundred bytes)."""
+    if v is None:
+        return "n/a"
+    return f"{v:,.0f} B" if abs(v) < 10 * 1024 else size(v)
+
+
+def against_folder(r, single_key, folder_key):
+    """The single file's figure against the folder medium's, judged on the medians as every
+    target is: pass when it is no larger. A miss whose median still lies inside the folder
+    medium's runs says so (two runs of the same program differ by that much)."""
+    single, folder, spread = r.num(single_key), r.num(folder_key), r.spread(folder_key)
+    if single is None or folder is None:
+        return "n/a"
+    if single <= folder:
+        return "pass"
+    return "FAIL (inside the folder's runs)" if spread and single <= spread[1] else "FAIL"
+
+
 def verdict(ours, peers, missing="n/a"):
     """pass when ours is no larger than the smallest of the peers."""
     peers = [p for p in peers if p is not None]
@@ -142,6 +161,45 @@ def payloads(r):
             label = f"{files:,.0f} files, {total / 1e9:g} GB" if total >= 1e9 else f"{files:,.0f} files, {total / 1e6:g} MB"
         out.append((p, label))
     return out
+
+
+def singles(r):
+    """The payloads that were measured as one executable too."""
+    return [(p, label) for p, label in payloads(r) if r.num(f"{p}.size.single") is not None]
+
+
+def single_rows(r, add):
+    """The rows of the medium made one executable, each beside the same medium as a folder."""
+    quiet = r.num("unattended") == 1
+    for p, label in singles(r):
+        one, folder = r.num(f"{p}.size.single"), r.num(f"{p}.size.ours")
+        extra = one - folder if folder is not None else None
+        add("one file: its size (beyond the folder medium's files)", label,
+            f"{size(one)} (+{exact_size(extra)}, {extra / folder * 100:.2f} %)" if extra is not None else size(one),
+            "", "", "", "", f"info (the folder medium: {size(folder)})", "info")
+    for p, label in singles(r):
+        ratio, spread = r.ratio(f"{p}.ready_single.ready_s", f"{p}.ready_ours.ready_s")
+        add("one file: start to the first ready window", label,
+            timed(r, f"{p}.ready_single.ready_s") + (f"; {times(ratio, spread, 'folder')}" if ratio else ""),
+            "", "", "", "", f"≤ folder medium: {timed(r, f'{p}.ready_ours.ready_s')}",
+            against_folder(r, f"{p}.ready_single.ready_s", f"{p}.ready_ours.ready_s"))
+    if not quiet:
+        return
+    for p, label in singles(r):
+        ratio, spread = r.ratio(f"{p}.single.wall_s", f"{p}.quiet.wall_s")
+        add("one file: /S install", label, "",
+            timed(r, f"{p}.single.wall_s") + checked(r, f"{p}.single.install_ok") +
+            (f"; {times(ratio, spread, 'folder')}" if ratio else ""),
+            "", "", "", f"≤ folder medium /S: {timed(r, f'{p}.quiet.wall_s')}",
+            against_folder(r, f"{p}.single.wall_s", f"{p}.quiet.wall_s"))
+    for p, label in singles(r):
+        add("one file: /S uninstall of its install", label, "",
+            timed(r, f"{p}.single_un.wall_s") + checked(r, f"{p}.single.uninstall_ok"), "", "", "",
+            f"info (the folder medium's: {timed(r, f'{p}.quiet_un.wall_s')})", "info")
+    for p, label in singles(r):
+        add("one file: peak memory, /S install", label, "", memory(r, f"{p}.single.peak_kb"), "", "", "",
+            f"≤ both peers; folder medium /S: {memory(r, f'{p}.quiet.peak_kb')}",
+            "/S " + verdict(r.num(f"{p}.single.peak_kb"), [r.num(f"{p}.nsis.peak_kb"), r.num(f"{p}.msi.peak_kb")]))
 
 
 def short_label(r, p):
@@ -188,6 +246,27 @@ def misses(r):
                        ("the unattended uninstall", r.num(f"{p}.quiet_un.wall_s") if quiet else None)):
             if v is not None and un_peers and v > min(un_peers):
                 out.append(f"{label}: {who} takes {seconds(v)}, the faster peer {seconds(min(un_peers))}.")
+    for p, label in singles(r):
+        one, folder = r.num(f"{p}.ready_single.ready_s"), r.num(f"{p}.ready_ours.ready_s")
+        if one is not None and folder is not None and one > folder:
+            index = r.num(f"{p}.size.single") - (r.num(f"{p}.size.ours") or 0)
+            readme = r.num(f"{p}.readme") != 0
+            before = (f"before it the single file reads its trailer and its index ({exact_size(index)} with the "
+                      "trailer), checks the index's digest, reads the script" + (" and the read-me" if readme else "") +
+                      " and writes " + ("them" if readme else "it") + " into a folder made for the run")
+            if not readme:
+                before += (f"; this medium has no read-me, so its first ready window is the start window, which "
+                           f"comes after the single file has read every file of the medium and checked it against "
+                           f"its digest ({size(r.num(f'{p}.payload_bytes'))} of files)")
+            out.append(f"{label}: the single file's first ready window comes after {seconds(one)}, the folder "
+                       f"medium's after {seconds(folder)}; {before}.")
+        one, folder = r.num(f"{p}.single.wall_s") if quiet else None, r.num(f"{p}.quiet.wall_s") if quiet else None
+        if one is not None and folder is not None and one > folder:
+            payload = r.num(f"{p}.payload_bytes")
+            out.append(f"{label}: setup /S from the single file installs in {seconds(one)}, from the folder medium "
+                       f"in {seconds(folder)}; before anything is installed the single file reads every file of the "
+                       f"medium and checks it against its digest ({size(payload)} of files), then reads and checks "
+                       "each again as it copies it, where the folder medium's run copies each file once.")
     ours, nsis = r.num("sample.ready_ours.peak_kb"), r.num("sample.ready_nsis.peak_kb")
     cover, face = r.num("window_cost.cover_kb"), r.num("window_cost.second_face_kb")
     if ours is not None and nsis is not None and ours > nsis and cover is not None and face is not None:
@@ -317,6 +396,8 @@ def table(r):
         add("peak memory at the first ready window", label, memory(r, f"{p}.ready_ours.peak_kb"), "",
             memory(r, f"{p}.ready_nsis.peak_kb"), "no UI", "", "≤ NSIS", verdict(ours, [nsis]))
 
+    single_rows(r, add)
+
     head = ("| measure | payload | setup (run of the window, without its pauses) | setup /S | NSIS /S | "
             "MSI /qn | plain copy (payload) | target | result |\n|---|---|---|---|---|---|---|---|---|")
     compress = [("RANDOM.BIN", "8 MB of the 200 MB file (random)"), ("TEXT.TXT", "8 MB of text"),
@@ -366,13 +447,16 @@ def chart(r, folder):
     bar the median with the lowest and highest run as its error bar."""
     os.makedirs(folder, exist_ok=True)
     quiet = r.num("unattended") == 1
-    series = [("setup (window's run, no pauses)", "ours.work_s", "ours_un.uninstall_s", "ours.peak_kb", "#1b9e77"),
+    series = [("setup, window's run", "ours.work_s", "ours_un.uninstall_s", "ours.peak_kb", "#1b9e77"),
               ("setup /S", "quiet.wall_s", "quiet_un.wall_s", "quiet.peak_kb", "#66a61e"),
+              ("setup /S, one file", "single.wall_s", "single_un.wall_s", "single.peak_kb", "#e6ab02"),
               ("NSIS /S", "nsis.wall_s", "nsis_un.wall_s", "nsis.peak_kb", "#d95f02"),
               ("MSI /qn", "msi.wall_s", "msi_un.wall_s", "msi.peak_kb", "#7570b3"),
               ("plain copy", "copy.copy_s", None, None, "#999999")]
     if not quiet:
-        series = [s for s in series if not s[1].startswith("quiet")]
+        series = [s for s in series if not s[1].startswith(("quiet", "single"))]
+    if not singles(r):
+        series = [s for s in series if not s[1].startswith("single")]
 
     def triple(key, scale=1.0):
         v = r.num(key) if key else None
@@ -423,7 +507,7 @@ set size 0.32,0.8
 set key off
 set logscale y
 set format y "%g"
-set yrange [0.01:100]
+set yrange [0.001:100]
 set origin 0.01,0.12
 set title "install (seconds, log scale)"
 {plot(0, 1)}

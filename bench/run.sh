@@ -4,7 +4,8 @@
 # the sample medium, a medium of 99 files, one of 200 MB, and a medium of 10,000 files in
 # nested folders, 1 GB in all, installed as one [CopyFolder] tree. Measures program size,
 # start to the first ready window, install and uninstall times, peak memory and the
-# compressor's throughput against mscompress. Prints a Markdown table with the median and
+# compressor's throughput against mscompress; the sample and the tree medium also as one
+# executable (setupmedium --single-file), beside the same medium as a folder. Prints a Markdown table with the median and
 # the spread of each figure and a pass or fail for each target (judged on the medians),
 # and draws build/bench/bench.png.
 #
@@ -86,10 +87,13 @@ else
   cmake --preset win64 >/dev/null
   cmake --build --preset win64 --target install_bench bench_launch bench_noop bench_window_cost
 fi
-# The native preset is a sanitizer build; the compressor is timed as a publisher runs it.
+# The native preset is a sanitizer build; the compressor is timed as a publisher runs it,
+# and the media are made by the medium tool of the same release build (the sanitizer
+# build's does the same work ten times slower).
 cmake -S . -B "$out/native-release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$out/native-release" -j2 --target setupcompress
+cmake --build "$out/native-release" -j2 --target setupcompress setupmedium
 compressor="$out/native-release/tools/compress/setupcompress"
+medium_tool="$out/native-release/tools/medium/setupmedium"
 
 results="$out/results.txt"
 mkdir -p "$out"
@@ -109,7 +113,7 @@ record size.nsis_stub "$(stat -c %s /usr/share/nsis/Stubs/zlib-amd64-unicode)"
 # --- the payloads
 # The sample medium, put together as a publisher would (scripts/make-medium.sh).
 sample="$out/sample-medium"
-scripts/make-medium.sh "$setup_exe" "$startnote_exe" "$compressor" "$sample" >/dev/null
+scripts/make-medium.sh "$setup_exe" "$startnote_exe" "$medium_tool" "$sample" >/dev/null
 
 # A medium of 99 files, one of 200 MB; its data is made once and kept.
 big="$out/medium"
@@ -169,6 +173,36 @@ log "peer installers"
 build_peers "$sample" "$out/sample-peers"
 if wants big; then build_peers "$big" "$out/big-peers"; fi
 if wants tree; then build_peers "$tree" "$out/tree-peers"; fi
+
+# The sample and the tree medium as one executable each, made by the native setupmedium of
+# the release build above from the finished medium folder, so that it carries the same
+# SETUP.EXE; made again only when the medium changed. Each lies in a folder of its own:
+# nothing beside it is the medium.
+single_file() {  # single_file <medium> <file>
+  local medium=$1 file=$2 stamp stage
+  stamp=$( (sha1sum "$medium/SETUP.EXE" "$medium/SETUP.INI"
+    cd "$medium" && find . -type f ! -name .tree.json ! -name SETUP.EXE ! -name SETUP.INI -printf '%P %s %T@\n' | sort) |
+    sha1sum | cut -c1-40)
+  [ -f "$file" ] && [ "$(cat "$file.stamp" 2>/dev/null)" = "$stamp" ] && return 0
+  rm -f "$file" "$file.stamp"
+  mkdir -p "$(dirname "$file")"
+  # The medium's own files only (the tree generator's notes stay out): hard links, no copy.
+  stage="$(dirname "$file")/stage"
+  rm -rf "$stage"
+  cp -al "$medium" "$stage"
+  rm -f "$stage/.tree.json"
+  "$medium_tool" --lang en --single-file "$file" "$stage"
+  rm -rf "$stage"
+  echo "$stamp" >"$file.stamp"
+}
+log "single files"
+sample_single="$out/single/sample/SampleSetup.exe"
+single_file "$sample" "$sample_single"
+tree_single=""
+if wants tree; then
+  tree_single="$out/single/tree/TreeSetup.exe"
+  single_file "$tree" "$tree_single"
+fi
 
 # --- Wine: the bench's own prefix, a persistent server, a display
 if [ -n "${TOL_BENCH_BUILDS:-}" ]; then
@@ -309,14 +343,15 @@ probe_unattended() {
   rm -rf "$drive_c/Program Files/TolProbe"
 }
 
-# cycle <key prefix> <medium> <peers folder> <ours|copy|quiet|nsis|msi>: one install by
-# one installer and its uninstall, each measured and checked, or the plain copy of the
-# medium's files; afterwards the target folder goes whole (what an uninstall leaves on
-# purpose too), so that every run starts alike.
+# cycle <key prefix> <medium> <peers folder> <ours|copy|quiet|single|nsis|msi> [<single
+# file>]: one install by one installer and its uninstall, each measured and checked, or the
+# plain copy of the medium's files; afterwards the target folder goes whole (what an
+# uninstall leaves on purpose too), so that every run starts alike. "single" is setup /S
+# from the medium made one executable: the same install as "quiet", the same checks.
 cycle() {
-  local name=$1 medium=$2 peers=$3 kind=$4 plan="$3/plan.json" who=$4 checked=$4
+  local name=$1 medium=$2 peers=$3 kind=$4 single=${5:-} plan="$3/plan.json" who=$4 checked=$4
   local install=() uninstall=() folder arp execute input
-  [ "$kind" = quiet ] && who=ours && checked=ours-quiet
+  [ "$kind" = quiet ] || [ "$kind" = single ] && who=ours && checked=ours-quiet
   [ "$kind" = copy ] && who=ours
   folder=$(plan_get "$plan" "$who" folder)
   arp=$(plan_get "$plan" "$who" arp_key)
@@ -335,6 +370,10 @@ cycle() {
     quiet)
       fresh_windows_folder
       install=(--timeout 600 -- "$(win "$medium/SETUP.EXE")" /S "/D=$folder") ;;
+    single)
+      fresh_windows_folder
+      input=$single
+      install=(--timeout 600 -- "$(win "$single")" /S "/D=$folder") ;;
     nsis)
       input="$peers/setup-nsis.exe"
       install=(--timeout 600 -- "$(win "$peers/setup-nsis.exe")" /S) ;;
@@ -352,7 +391,7 @@ cycle() {
   check "$plan" "$checked" installed "$name.$kind.install_ok"
   case $kind in
     ours) uninstall=(--timeout 600 -- "$bench_exe" --uninstall "$folder\\UNSETUP.INI") ;;
-    quiet | nsis) uninstall=(--timeout 600 --line "$(reg_value "HKLM\\$arp" QuietUninstallString)") ;;
+    quiet | single | nsis) uninstall=(--timeout 600 --line "$(reg_value "HKLM\\$arp" QuietUninstallString)") ;;
     msi) uninstall=(--timeout 600 -- msiexec /x "$(plan_get "$plan" msi product_code)" /qn) ;;
   esac
   settle_tree "$(unix_of "$folder")"
@@ -361,32 +400,50 @@ cycle() {
   rm -rf "$(unix_of "$folder")"
 }
 
-# run_payload <name> <medium> <peers folder> <measured rounds>: the first round of each
-# measurement warms up (files, Wine's own, the peers' first unpacking) and is not counted.
+# run_payload <name> <medium> <peers folder> <measured rounds> [<single file>]: the first
+# round of each measurement warms up (files, Wine's own, the peers' first unpacking) and is
+# not counted.
 run_payload() {
-  local name=$1 medium=$2 peers=$3 runs=$4 plan="$3/plan.json" i kind key
+  local name=$1 medium=$2 peers=$3 runs=$4 single=${5:-} plan="$3/plan.json" i kind key
   record "$name.payload_bytes" "$(plan_get "$plan" payload_bytes)"
   # The whole medium: the program, its script and the files, compressed ones as they are.
   record "$name.size.ours" "$(find "$medium" -type f ! -name .tree.json -printf '%s\n' | awk '{s += $1} END {print s}')"
   record "$name.size.nsis" "$(stat -c %s "$peers/setup-nsis.exe")"
   record "$name.size.msi" "$(stat -c %s "$peers/product.msi")"
+  [ -z "$single" ] || record "$name.size.single" "$(stat -c %s "$single")"
+  # Whether the script names a read-me: without one the first ready window is the start
+  # window, which comes after the checks that the read-me's window comes before.
+  record "$name.readme" "$(tr -d '\r' <"$medium/SETUP.INI" | awk -F= '/^\[/ {s = tolower($0)}
+    s == "[readme]" && tolower($1) == "file" && $2 != "" {r = 1} END {print r + 0}')"
 
+  # The folder medium, the single file and NSIS take turns here too.
+  local starts=(ours nsis) order input program
+  [ -z "$single" ] || starts=(ours single nsis)
   log "$name: start to the first ready window, $runs rounds after a warm-up"
   for i in $(seq 0 "$runs"); do
+    order=("${starts[@]:i % ${#starts[@]}}" "${starts[@]:0:i % ${#starts[@]}}")
     key=$name
     [ "$i" -ne 0 ] || key="warmup.$name"
-    settle "$key.ready_ours" "$medium"
-    measure "$key.ready_ours" --timeout 60 --ready 'セットアップ続行(&C)' --ready 'セットアップ開始(&S)' --end-at-ready \
-      -- "$(win "$medium/SETUP.EXE")" || failures=$((failures + 1))
-    settle "$key.ready_nsis" "$peers/setup-nsis.exe"
-    measure "$key.ready_nsis" --timeout 120 --ready-id 1 --end-at-ready -- "$(win "$peers/setup-nsis.exe")" ||
-      failures=$((failures + 1))
+    for kind in "${order[@]}"; do
+      case $kind in
+        ours | single)
+          if [ "$kind" = ours ]; then input=$medium program="$medium/SETUP.EXE"; else input=$single program=$single; fi
+          settle "$key.ready_$kind" "$input"
+          measure "$key.ready_$kind" --timeout 60 --ready 'セットアップ続行(&C)' --ready 'セットアップ開始(&S)' \
+            --end-at-ready -- "$(win "$program")" || failures=$((failures + 1)) ;;
+        nsis)
+          settle "$key.ready_nsis" "$peers/setup-nsis.exe"
+          measure "$key.ready_nsis" --timeout 120 --ready-id 1 --end-at-ready -- "$(win "$peers/setup-nsis.exe")" ||
+            failures=$((failures + 1)) ;;
+      esac
+    done
   done
 
   # The installers and the plain copy take turns, each round starting one further on, so
   # that neither a busy moment of the machine nor the place in the round falls on one alone.
-  local kinds=(ours copy nsis msi) order
+  local kinds=(ours copy nsis msi)
   [ "$unattended" -eq 0 ] || kinds=(ours copy quiet nsis msi)
+  [ "$unattended" -eq 0 ] || [ -z "$single" ] || kinds=(ours copy quiet single nsis msi)
   for i in $(seq 0 "$runs"); do
     order=("${kinds[@]:i % ${#kinds[@]}}" "${kinds[@]:0:i % ${#kinds[@]}}")
     key=$name
@@ -396,7 +453,7 @@ run_payload() {
     else
       log "$name: round $i of $runs: ${order[*]}"
     fi
-    for kind in "${order[@]}"; do cycle "$key" "$medium" "$peers" "$kind"; done
+    for kind in "${order[@]}"; do cycle "$key" "$medium" "$peers" "$kind" "$single"; done
   done
 }
 
@@ -415,9 +472,9 @@ for i in $(seq 0 2); do
 done
 for payload in $payloads; do
   case $payload in
-    sample) run_payload sample "$sample" "$out/sample-peers" "$repeat" ;;
+    sample) run_payload sample "$sample" "$out/sample-peers" "$repeat" "$sample_single" ;;
     big) run_payload big "$big" "$out/big-peers" "$rounds" ;;
-    tree) run_payload tree "$tree" "$out/tree-peers" "$rounds" ;;
+    tree) run_payload tree "$tree" "$out/tree-peers" "$rounds" "$tree_single" ;;
     *) echo "unknown payload $payload" >&2; exit 2 ;;
   esac
 done
