@@ -1,5 +1,6 @@
 #include "tools/check/carried.h"
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -44,7 +45,10 @@ std::optional<std::string> UnpackCarried(const fs::path& file, const fs::path& f
   if (!entries) return why;
   std::string bytes;
   for (const pack::Entry& e : *entries) {
-    const fs::path to = folder / PathOf(e.path == pack::kProgramEntry ? std::string("SETUP.EXE") : e.path);
+    // "\" between names in the index; "/" is taken on every system.
+    std::string relative = e.path == pack::kProgramEntry ? std::string("SETUP.EXE") : e.path;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const fs::path to = folder / PathOf(relative);
     if (e.folder) {
       fs::create_directories(to, ec);
       continue;
