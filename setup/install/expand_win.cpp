@@ -121,31 +121,6 @@ class NewFile {
     return ERROR_FILE_EXISTS;
   }
 
-  // The same with the content, time and attributes of a file that is not read-only, made
-  // by the system's own copy (several times as fast as a loop of reads and writes under
-  // Wine, which copies thousands of small files), then held as Create holds it. Between the
-  // copy and the hold another process could only open the file to make the hold fail,
-  // which fails the file. 0 when done, else the system's code.
-  DWORD CreateCopy(const std::string& folder, const std::string& source) {
-    static unsigned counter = 0;
-    const unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ 0x5A5A0000u;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      path_ = folder + "\\~" + Hex8(seed + counter++) + ".TMP";
-      const std::wstring path = Wide(path_);
-      if (!CopyFileExW(Wide(source).c_str(), path.c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS)) {
-        DWORD error = GetLastError();
-        if (NameTaken(error)) continue;
-        DeleteFileW(path.c_str());  // what a broken-off copy left
-        return error;
-      }
-      file_.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-      if (file_.Valid()) return 0;
-      DWORD error = GetLastError();
-      DeleteFileW(path.c_str());
-      return error;
-    }
-    return ERROR_FILE_EXISTS;
-  }
   // Made right at a destination that is not there (never over one that appears meanwhile):
   // nothing old to keep, so no name of its own and no replacement. 0 when made.
   DWORD CreateAt(const std::string& destination, DWORD attributes) {
@@ -210,22 +185,12 @@ class NewFile {
   bool inPlace_ = false;
 };
 
-// The system's own copy straight to a destination that is not there. The copy fails when
-// something takes the name meanwhile (ERROR_FILE_EXISTS), which is then replaced as any
-// file that is there; what a broken-off copy left is removed.
-DWORD CopyToAbsent(const std::string& source, const std::string& destination) {
-  const std::wstring to = Wide(destination);
-  if (CopyFileExW(Wide(source).c_str(), to.c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS)) return 0;
-  const DWORD error = GetLastError();
-  if (!NameTaken(error)) DeleteFileW(to.c_str());
-  return error;
-}
-
 // Copies in chunks, for files of any size; 0 when all was written, else the system's code.
 // One buffer serves every copy of the run (there is one thread), so that thousands of
-// small files do not each take and clear a megabyte.
+// small files do not each take and clear one; 128 KiB, as a larger one adds to the
+// program's memory and saves no time.
 DWORD CopyBytes(HANDLE in, HANDLE out) {
-  static std::vector<char> buffer(1 << 20);
+  static std::vector<char> buffer(128 << 10);
   for (;;) {
     DWORD read = 0;
     if (!ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) return GetLastError();
@@ -346,41 +311,27 @@ CopyResult ExpandCopy(std::string_view source, std::string_view destination, Cop
                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     if (from.FileAttributes & copied) attributes = from.FileAttributes & copied;
   }
-  // The system's copy would carry the read-only mark over: such a file is copied by bytes.
-  const bool sourceReadOnly = kind == CopyKind::Plain && (from.FileAttributes & FILE_ATTRIBUTE_READONLY);
-  const bool readOnly = sourceReadOnly && sourceKind == SourceKind::Listed;
+  const bool readOnly = kind == CopyKind::Plain && (from.FileAttributes & FILE_ATTRIBUTE_READONLY) &&
+                        sourceKind == SourceKind::Listed;
 
   // A destination that is not there yet is written in place: there is no old file to keep,
-  // and thousands of files of a tree are spared a name of their own and a rename each.
-  const bool absent = Absent(dest);
+  // and thousands of files of a tree are spared a name of their own and a rename each. The
+  // bytes come through the handle that the link check opened: the file is opened once.
   NewFile file;
-  if (kind == CopyKind::Plain && !sourceReadOnly) {
-    in.Close();
-    if (absent) {
-      const DWORD error = CopyToAbsent(std::string(source), dest);
-      if (error == 0) {
-        CopyResult r;
-        r.ok = true;
-        return r;
-      }
-      if (!NameTaken(error)) return Failure(error);
-    }
-    if (DWORD error = file.CreateCopy(FolderPart(dest), std::string(source))) return Failure(error);
-  } else {
-    DWORD error = absent ? file.CreateAt(dest, attributes) : ERROR_FILE_EXISTS;
-    if (NameTaken(error)) error = file.Create(FolderPart(dest), attributes);
-    if (error) return Failure(error);
-    if (kind == CopyKind::Expand) {
-      CopyResult expanded = ExpandBytes(in.Get(), file.Get());
-      if (!expanded.ok) return expanded;
-    } else if (DWORD error = CopyBytes(in.Get(), file.Get())) {
-      return Failure(error);
-    }
-    if (kind == CopyKind::Expand) GetSystemTimeAsFileTime(&written);
-    time.LastWriteTime.LowPart = written.dwLowDateTime;
-    time.LastWriteTime.HighPart = static_cast<LONG>(written.dwHighDateTime);
-    SetFileInformationByHandle(file.Get(), FileBasicInfo, &time, sizeof time);
+  DWORD error = Absent(dest) ? file.CreateAt(dest, attributes) : ERROR_FILE_EXISTS;
+  if (NameTaken(error)) error = file.Create(FolderPart(dest), attributes);
+  if (error) return Failure(error);
+  if (kind == CopyKind::Expand) {
+    CopyResult expanded = ExpandBytes(in.Get(), file.Get());
+    if (!expanded.ok) return expanded;
+    GetSystemTimeAsFileTime(&written);
+  } else if (DWORD copyError = CopyBytes(in.Get(), file.Get())) {
+    return Failure(copyError);
   }
+  in.Close();
+  time.LastWriteTime.LowPart = written.dwLowDateTime;
+  time.LastWriteTime.HighPart = static_cast<LONG>(written.dwHighDateTime);
+  SetFileInformationByHandle(file.Get(), FileBasicInfo, &time, sizeof time);
 
   return PutInPlace(file, dest, readOnly, attributes, whenInUse);
 }

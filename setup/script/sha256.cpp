@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define TOL_SHA_INSTRUCTIONS 1
+#endif
+
 namespace tol {
 namespace {
 
@@ -21,11 +27,7 @@ constexpr std::array<std::uint32_t, 8> kStart = {0x6a09e667, 0xbb67ae85, 0x3c6ef
 
 constexpr std::uint32_t Rotate(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-}  // namespace
-
-Sha256::Sha256() : state_(kStart) {}
-
-void Sha256::Block(const std::uint8_t* p) {
+void Block(std::array<std::uint32_t, 8>& state_, const std::uint8_t* p) {
   std::uint32_t w[64];
   for (int i = 0; i < 16; ++i)
     w[i] = (std::uint32_t(p[4 * i]) << 24) | (std::uint32_t(p[4 * i + 1]) << 16) | (std::uint32_t(p[4 * i + 2]) << 8) |
@@ -59,6 +61,84 @@ void Sha256::Block(const std::uint8_t* p) {
   state_[7] += h;
 }
 
+#ifdef TOL_SHA_INSTRUCTIONS
+// Whether the processor has the SHA extensions (and the SSE levels that go with them).
+bool HasShaInstructions() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const bool sse = (c & (1u << 9)) && (c & (1u << 19));  // SSSE3, SSE4.1
+  if (!sse || !__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return (b & (1u << 29)) != 0;
+}
+
+// The same compression by the processor's SHA instructions, several times as fast. The
+// state is held as two registers: A, B, E, F and C, D, G, H (highest lane first).
+__attribute__((target("sha,sse4.1,ssse3"))) void BlocksByInstructions(std::array<std::uint32_t, 8>& state,
+                                                                       const std::uint8_t* p, std::size_t count) {
+  const __m128i swap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);  // big-endian words
+  __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0]));
+  __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4]));
+  dcba = _mm_shuffle_epi32(dcba, 0xB1);                // C D A B
+  hgfe = _mm_shuffle_epi32(hgfe, 0x1B);                // E F G H
+  __m128i abef = _mm_alignr_epi8(dcba, hgfe, 8);       // A B E F
+  __m128i cdgh = _mm_blend_epi16(hgfe, dcba, 0xF0);    // C D G H
+  for (; count > 0; --count, p += 64) {
+    const __m128i savedAbef = abef, savedCdgh = cdgh;
+    __m128i w[4];
+    for (int i = 0; i < 4; ++i)
+      w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), swap);
+#pragma GCC unroll 16
+    for (int group = 0; group < 16; ++group) {
+      __m128i& words = w[group & 3];
+      if (group >= 4) {
+        // Words 4g..4g+3 of the schedule from the four groups before.
+        const __m128i& back1 = w[(group - 1) & 3];
+        const __m128i& back2 = w[(group - 2) & 3];
+        const __m128i& back3 = w[(group - 3) & 3];
+        __m128i next = _mm_sha256msg1_epu32(words, back3);
+        next = _mm_add_epi32(next, _mm_alignr_epi8(back1, back2, 4));
+        words = _mm_sha256msg2_epu32(next, back1);
+      }
+      __m128i wk = _mm_add_epi32(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * group])));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, wk);
+      wk = _mm_shuffle_epi32(wk, 0x0E);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, wk);
+    }
+    abef = _mm_add_epi32(abef, savedAbef);
+    cdgh = _mm_add_epi32(cdgh, savedCdgh);
+  }
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);  // A B E F reversed
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), _mm_blend_epi16(feba, dchg, 0xF0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), _mm_alignr_epi8(dchg, feba, 8));
+}
+#endif
+
+}  // namespace
+
+namespace {
+bool processorInstructions = true;
+}  // namespace
+
+bool Sha256::UseProcessorInstructions(bool use) {
+  const bool before = processorInstructions;
+  processorInstructions = use;
+  return before;
+}
+
+Sha256::Sha256() : state_(kStart) {}
+
+void Sha256::Blocks(const std::uint8_t* blocks, std::size_t count) {
+#ifdef TOL_SHA_INSTRUCTIONS
+  static const bool instructions = HasShaInstructions();
+  if (instructions && processorInstructions) {
+    BlocksByInstructions(state_, blocks, count);
+    return;
+  }
+#endif
+  for (; count > 0; --count, blocks += 64) Block(state_, blocks);
+}
+
 void Sha256::Update(const void* data, std::size_t size) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   length_ += size;
@@ -69,10 +149,12 @@ void Sha256::Update(const void* data, std::size_t size) {
     p += take;
     size -= take;
     if (buffered_ < buffer_.size()) return;
-    Block(buffer_.data());
+    Blocks(buffer_.data(), 1);
     buffered_ = 0;
   }
-  for (; size >= 64; p += 64, size -= 64) Block(p);
+  Blocks(p, size / 64);
+  p += size / 64 * 64;
+  size %= 64;
   std::memcpy(buffer_.data(), p, size);
   buffered_ = size;
 }

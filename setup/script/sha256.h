@@ -19,9 +19,13 @@ class Sha256 {
   void Update(std::string_view bytes) { Update(bytes.data(), bytes.size()); }
   // The digest of everything given; the object then starts anew.
   Digest Final();
+  // Whether the processor's SHA instructions do the work where it has them (the default);
+  // switched off, the portable form does. Gives the setting before.
+  static bool UseProcessorInstructions(bool use);
 
  private:
-  void Block(const std::uint8_t* block);
+  // Runs the compression over `count` whole blocks of 64 bytes.
+  void Blocks(const std::uint8_t* blocks, std::size_t count);
   std::array<std::uint32_t, 8> state_;
   std::array<std::uint8_t, 64> buffer_{};
   std::size_t buffered_ = 0;

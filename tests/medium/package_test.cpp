@@ -19,6 +19,8 @@ using toltest::PathFromUtf8;
 using toltest::ScratchFolder;
 using toltest::ShiftJisLines;
 
+// The standard vectors, by the processor's SHA instructions (where it has them) and by
+// the portable form, and both forms alike on pieces of every length around the blocks.
 TEST(Package, Sha256OfTheStandardVectors) {
   const std::pair<std::string, const char*> vectors[] = {
       {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
@@ -26,20 +28,35 @@ TEST(Package, Sha256OfTheStandardVectors) {
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
   };
-  for (const auto& [text, digest] : vectors) {
+  for (bool instructions : {true, false}) {
+    const bool before = tol::Sha256::UseProcessorInstructions(instructions);
+    for (const auto& [text, digest] : vectors) {
+      tol::Sha256 sha;
+      sha.Update(text);
+      EXPECT_EQ(tol::DigestHex(sha.Final()), digest) << text << (instructions ? "" : " (portable)");
+    }
+    // A million "a", in pieces that fall across the 64-byte blocks in every way.
     tol::Sha256 sha;
-    sha.Update(text);
-    EXPECT_EQ(tol::DigestHex(sha.Final()), digest) << text;
+    std::size_t fed = 0;
+    for (std::size_t piece = 1; fed < 1000000; piece = piece % 131 + 1) {
+      const std::size_t n = std::min(piece, 1000000 - fed);
+      sha.Update(std::string(n, 'a'));
+      fed += n;
+    }
+    EXPECT_EQ(tol::DigestHex(sha.Final()), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0")
+        << (instructions ? "" : " (portable)");
+    tol::Sha256::UseProcessorInstructions(before);
   }
-  // A million "a", in pieces that fall across the 64-byte blocks in every way.
-  tol::Sha256 sha;
-  std::size_t fed = 0;
-  for (std::size_t piece = 1; fed < 1000000; piece = piece % 131 + 1) {
-    const std::size_t n = std::min(piece, 1000000 - fed);
-    sha.Update(std::string(n, 'a'));
-    fed += n;
+  std::string bytes;
+  for (unsigned i = 0; bytes.size() < 1100; ++i) bytes += static_cast<char>((i * 2654435761u) >> 24);
+  for (std::size_t length = 0; length <= bytes.size(); length += length < 200 ? 1 : 97) {
+    const std::string_view text(bytes.data(), length);
+    const bool before = tol::Sha256::UseProcessorInstructions(false);
+    const tol::Digest portable = tol::Sha256Of(text);
+    tol::Sha256::UseProcessorInstructions(true);
+    EXPECT_EQ(tol::Sha256Of(text), portable) << length;
+    tol::Sha256::UseProcessorInstructions(before);
   }
-  EXPECT_EQ(tol::DigestHex(sha.Final()), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 TEST(Package, Crc32OfTheCheckText) {
