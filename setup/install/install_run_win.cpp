@@ -237,7 +237,13 @@ void InstallRun::CopyFiles() {
 }
 
 void InstallRun::CopyFolderTrees() {
+  std::size_t files = 0;
+  for (const auto& tree : trees_) files += tree.files.size();
+  ReserveFiles(lists_.DeleteFileList, files);
   for (const auto& tree : trees_) CopyFolderTree(tree);
+  // The listing of thousands of files is not needed past the copy: it is let go before
+  // the record is made.
+  std::vector<FolderTree>().swap(trees_);
 }
 
 // A tree's folders are made and recorded parent first, so that the uninstall, which

@@ -1,7 +1,7 @@
 #include "setup/run/record.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <cstdint>
 #include <vector>
 
 #include "setup/run/globals.h"
@@ -15,18 +15,48 @@ namespace tol {
 namespace {
 
 // A table filled with texts that differ without regard to case: the first one read wins.
+// The texts seen are found by the hash of their upper case in an open table of 8 bytes an
+// entry, so that a record of thousands of files is not held a second time.
 class UniqueTable {
  public:
   explicit UniqueTable(TextTable& table) : table_(table) {}
   bool Add(std::string_view text) {
-    if (text.empty() || !seen_.insert(MapString(text, kMapUpperCase)).second) return false;
+    if (text.empty()) return false;
+    const std::string upper = MapString(text, kMapUpperCase);
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string>{}(upper));
+    if ((count_ + 1) * 2 > seen_.size()) Grow();
+    const std::size_t mask = seen_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Seen& at = seen_[i];
+      if (at.slot == 0) break;
+      if (at.hash == hash && MapString(table_[at.slot], kMapUpperCase) == upper) return false;
+    }
     table_.Append(std::string(text));
+    Place({hash, static_cast<std::uint32_t>(table_.Count())});
+    ++count_;
     return true;
   }
 
  private:
+  struct Seen {
+    std::uint32_t hash = 0, slot = 0;  // slot 0: free
+  };
+  void Place(Seen entry) {
+    const std::size_t mask = seen_.size() - 1;
+    std::size_t i = entry.hash & mask;
+    while (seen_[i].slot != 0) i = (i + 1) & mask;
+    seen_[i] = entry;
+  }
+  void Grow() {
+    std::vector<Seen> old(seen_.empty() ? 64 : seen_.size() * 2);
+    old.swap(seen_);
+    for (const Seen& entry : old)
+      if (entry.slot != 0) Place(entry);
+  }
+
   TextTable& table_;
-  std::unordered_set<std::string> seen_;
+  std::vector<Seen> seen_;
+  std::size_t count_ = 0;
 };
 
 // Paths are compared in their canonical form, so that "..", doubled backslashes or
@@ -40,12 +70,27 @@ bool IsProtectedLibrary(std::string_view path, std::string_view windowsFolder, s
   return library && (contains(windowsFolder) || contains(systemFolder));
 }
 
-// The values of a record list's keys, in the order of their numbers.
-std::vector<std::string> ListValues(const ProfileSnapshot& record, const char* section, const char* key) {
-  std::vector<std::string> values;
-  for (const auto& n : script::KeyNumbersOf(record.Keys(section), key))
-    values.push_back(record.Value(section, script::NumberedKey(key, n), ""));
-  return values;
+// Each value of a record list's keys, in the order of their numbers (or from the highest
+// down), given to `take` one at a time.
+template <class Take>
+void ForEachListValue(const ProfileSnapshot& record, const char* section, const char* key, Take take,
+                      bool highestFirst = false) {
+  auto numbers = script::KeyNumbersOf(record.Keys(section), key);
+  if (highestFirst) std::reverse(numbers.begin(), numbers.end());
+  // Held as integers where they fit, as thousands of them in text would add to the peak.
+  if (std::all_of(numbers.begin(), numbers.end(), [](const std::string& n) { return n.size() <= 9; })) {
+    std::vector<int> small;
+    small.reserve(numbers.size());
+    for (const auto& n : numbers) {
+      int number = 0;
+      for (char digit : n) number = number * 10 + (digit - '0');
+      small.push_back(number);
+    }
+    std::vector<std::string>().swap(numbers);
+    for (int n : small) take(record.Value(section, script::NumberedKey(key, n), ""));
+    return;
+  }
+  for (const auto& n : numbers) take(record.Value(section, script::NumberedKey(key, n), ""));
 }
 
 bool Refused(std::string_view text, bool isKey) {
@@ -74,7 +119,12 @@ class ProfileWriter {
     text_.append(key).append("=").append(value).append("\r\n");
     lineStart_ = text_.size();
   }
-  std::string Bytes() const {
+  void Reserve(std::size_t bytes) { text_.reserve(bytes); }
+  // The file's bytes; the writer is empty afterwards. Text that is ASCII alone is its own
+  // Shift-JIS form and is handed over as it is, not held twice.
+  std::string Take() {
+    if (fits_ && std::all_of(text_.begin(), text_.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      return std::move(text_);
     if (fits_) return *Utf8ToShiftJis(text_);
     // The part written while the file was Shift-JIS comes back from there.
     const std::string head = text_.substr(0, fitting_);
@@ -136,6 +186,11 @@ void CompleteRecordLists(RecordLists& lists, std::string_view recordFile, Regist
 std::string RecordBytes(const RecordLists& lists, std::string_view unSetupTitle, std::string_view setupFolder,
                         std::string_view uninstallKeyPath, RegistryView view) {
   ProfileWriter w;
+  // Room for the whole file at once: a record of thousands of files is not copied as it grows.
+  std::size_t room = 1024;
+  for (const RecordList* list : {&lists.DeleteFolderList, &lists.DeleteFileList, &lists.DeleteShortCutList})
+    for (std::size_t n = 1; n <= list->Count(); ++n) room += (*list)[n].size() + 16;
+  w.Reserve(room);
   auto putList = [&](const char* section, const char* key, const RecordList& list) {
     for (std::size_t n = 1; n <= list.Count(); ++n) w.Put(section, script::NumberedKey(key, static_cast<int>(n)), list[n]);
   };
@@ -160,7 +215,7 @@ std::string RecordBytes(const RecordLists& lists, std::string_view unSetupTitle,
   putItems(kCreatedKeys, lists.CreatedKeyList, false);
   w.Put("UnSetupRegistryKey", script::kKey, uninstallKeyPath);
   w.Put("UnSetupRegistryKey", "View", ViewText(view));
-  return w.Bytes();
+  return w.Take();
 }
 
 RegistryView RecordView(std::string_view recordBytes) {
@@ -176,18 +231,25 @@ std::string FileOption(std::string_view entry) {
 void LoadRecordTables(std::string_view recordBytes, std::string_view windowsFolder, std::string_view systemFolder,
                       RunTables& tables) {
   // The record is ours and is written whole: a cut would strip a long path of its option.
-  const ProfileSnapshot record(recordBytes, ProfileCut::None);
+  LoadRecordTables(ProfileSnapshot(recordBytes, ProfileCut::None), windowsFolder, systemFolder, tables);
+}
+
+void LoadRecordTables(const ProfileSnapshot& record, std::string_view windowsFolder, std::string_view systemFolder,
+                      RunTables& tables) {
   UniqueTable folders(tables.FolderTable), files(tables.FileTable), links(tables.ShortcutTable);
-  const auto folderValues = ListValues(record, "DeleteFolder", "Folder");
-  for (auto it = folderValues.rbegin(); it != folderValues.rend(); ++it) folders.Add(*it);
-  for (const auto& value : ListValues(record, "DeleteFile", "File")) {
-    if (value.empty()) continue;
+  ForEachListValue(record, "DeleteFolder", "Folder", [&](const std::string& value) { folders.Add(value); }, true);
+  // The file tables take their size once: thousands of files, not a copy at each doubling.
+  const std::size_t fileCount = script::KeyNumbersOf(record.Keys("DeleteFile"), "File").size();
+  tables.FileTable.Reserve(fileCount);
+  tables.FileOptionTable.Reserve(fileCount);
+  ForEachListValue(record, "DeleteFile", "File", [&](const std::string& value) {
+    if (value.empty()) return;
     std::string option = FileOption(value);
-    std::string path(EntryPath(value));
-    if (option != ",/F" && option != ",/C" && IsProtectedLibrary(path, windowsFolder, systemFolder)) continue;
+    std::string_view path = EntryPath(value);
+    if (option != ",/F" && option != ",/C" && IsProtectedLibrary(path, windowsFolder, systemFolder)) return;
     if (files.Add(path)) tables.FileOptionTable.Append(option);
-  }
-  for (const auto& value : ListValues(record, "DeleteShortCut", "File")) links.Add(value);
+  });
+  ForEachListValue(record, "DeleteShortCut", "File", [&](const std::string& value) { links.Add(value); });
   const RegistryView view = ViewOf(record);
   RegistryItemList keys;
   ListItems(record, kDeleteRegistry, false, view, keys, true);
@@ -202,7 +264,7 @@ void LoadRecordTables(std::string_view recordBytes, std::string_view windowsFold
 void MergeRecordLists(std::string_view recordBytes, RecordLists& lists) {
   const ProfileSnapshot record(recordBytes, ProfileCut::None);
   auto merge = [&](const char* section, const char* key, RecordList& list) {
-    for (const auto& value : ListValues(record, section, key)) AddIfAbsent(list, value);
+    ForEachListValue(record, section, key, [&](const std::string& value) { AddIfAbsent(list, value); });
   };
   merge("DeleteFolder", "Folder", lists.DeleteFolderList);
   merge("DeleteFile", "File", lists.DeleteFileList);

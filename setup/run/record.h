@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "setup/run/tables.h"
+#include "setup/script/profile.h"
 #include "setup/script/registry_values.h"
 
 namespace tol {
@@ -19,6 +20,9 @@ namespace tol {
 // read whole, whatever their length. A record without views (written before the
 // record kept them) gives every key and value the view of the whole record.
 void LoadRecordTables(std::string_view recordBytes, std::string_view windowsFolder, std::string_view systemFolder,
+                      RunTables& tables);
+// The same from the record read once, whole (ProfileCut::None).
+void LoadRecordTables(const ProfileSnapshot& record, std::string_view windowsFolder, std::string_view systemFolder,
                       RunTables& tables);
 
 // An earlier install's record merged into the lists of this one: each of its lists

@@ -34,8 +34,11 @@ const std::string& RecordList::operator[](std::size_t slot) const {
 
 void RecordList::Append(std::string text) {
   const std::size_t slot = slots_.size();
-  texts_.emplace(HashOf(Upper(text)), slot);
-  if (pathsIndexed_) paths_.emplace(HashOf(Upper(EntryPath(text))), slot);
+  if (pathsIndexed_) {
+    paths_.emplace(HashOf(Upper(EntryPath(text))), slot);
+  } else {
+    texts_.emplace(HashOf(Upper(text)), slot);
+  }
   slots_.push_back(std::move(text));
 }
 
@@ -43,12 +46,14 @@ void RecordList::IndexPaths() {
   if (pathsIndexed_) return;
   for (std::size_t slot = 0; slot < slots_.size(); ++slot) paths_.emplace(HashOf(Upper(EntryPath(slots_[slot]))), slot);
   pathsIndexed_ = true;
+  Index().swap(texts_);
 }
 
 void AddIfAbsent(RecordList& list, std::string_view text) {
   if (text.empty()) return;
   const std::string upper = Upper(text);
-  auto [begin, end] = list.texts_.equal_range(HashOf(upper));
+  const auto& index = list.pathsIndexed_ ? list.paths_ : list.texts_;
+  auto [begin, end] = index.equal_range(HashOf(list.pathsIndexed_ ? Upper(EntryPath(text)) : upper));
   for (auto it = begin; it != end; ++it)
     if (Upper(list.slots_[it->second]) == upper) return;
   list.Append(std::string(text));
@@ -68,14 +73,18 @@ void AddFileIfAbsent(RecordList& list, std::string_view path, std::string_view o
     return;
   }
   std::string& slot = list.slots_[first];
-  Forget(list.texts_, HashOf(Upper(slot)), first);
-  list.texts_.emplace(HashOf(Upper(entry)), first);
   const std::size_t newPath = HashOf(Upper(EntryPath(entry)));
   if (newPath != hash) {  // an option without its comma lengthens the entry's path
     Forget(list.paths_, hash, first);
     list.paths_.emplace(newPath, first);
   }
   slot = std::move(entry);
+}
+
+void ReserveFiles(RecordList& list, std::size_t more) {
+  list.IndexPaths();
+  list.slots_.reserve(list.slots_.size() + more);
+  list.paths_.reserve(list.slots_.size() + more);
 }
 
 bool RegistryItemList::Add(RegistryItem item) {

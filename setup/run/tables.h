@@ -19,6 +19,7 @@ class TextTable {
   std::string& operator[](std::size_t slot) { return slots_.at(slot - 1); }
   std::size_t Count() const { return slots_.size(); }
   void Append(std::string text) { slots_.push_back(std::move(text)); }
+  void Reserve(std::size_t slots) { slots_.reserve(slots); }
   void Clear() { slots_.clear(); }
 
  private:
@@ -36,13 +37,20 @@ class RecordList {
  private:
   friend void AddIfAbsent(RecordList& list, std::string_view text);
   friend void AddFileIfAbsent(RecordList& list, std::string_view path, std::string_view option);
+
+// Makes room in a file list for `more` entries at once (thousands of files of a tree), so
+// that the list is not copied at each doubling.
+void ReserveFiles(RecordList& list, std::size_t more);
+  friend void ReserveFiles(RecordList& list, std::size_t more);
   using Index = std::unordered_multimap<std::size_t, std::size_t>;  // hash of the mapped text → slot from 0
 
   void Append(std::string text);
   void IndexPaths();
 
   std::vector<std::string> slots_;
-  Index texts_;          // whole texts
+  // Whole texts, until the paths are indexed: a file list is then looked up by its paths
+  // alone (equal texts have equal paths), so that thousands of files are indexed once.
+  Index texts_;
   Index paths_;          // the path of each entry (EntryPath), made when first needed
   bool pathsIndexed_ = false;
 };
@@ -60,6 +68,10 @@ std::string_view EntryPath(std::string_view entry);
 // slot with the same path (compared without case) takes the new path and option; else a
 // new slot does.
 void AddFileIfAbsent(RecordList& list, std::string_view path, std::string_view option);
+
+// Makes room in a file list for `more` entries at once (thousands of files of a tree), so
+// that the list is not copied at each doubling.
+void ReserveFiles(RecordList& list, std::size_t more);
 
 // A registry key or value that a record lists, with the registry view it lies in.
 struct RegistryItem {

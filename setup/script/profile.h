@@ -55,12 +55,16 @@ enum class ProfileCut { AtLimit, None };
 class ProfileSnapshot {
  public:
   explicit ProfileSnapshot(std::string_view fileBytes, ProfileCut cut = ProfileCut::AtLimit);
+  // The same, keeping the bytes given rather than a copy of them (a file in UTF-16 is
+  // still held in its own form).
+  static ProfileSnapshot Taking(std::string fileBytes, ProfileCut cut = ProfileCut::AtLimit);
   std::string Value(std::string_view SectionName, std::string_view KeyName, std::string_view DefaultText) const;
   // The names of the keys that a read of the section reaches (its first section of the
   // name, each name's first key), in the order of the file, as written.
   std::vector<std::string> Keys(std::string_view SectionName) const;
 
  private:
+  ProfileSnapshot() = default;
   struct Parsed;
   std::shared_ptr<const Parsed> parsed_;
 };

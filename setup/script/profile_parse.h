@@ -82,51 +82,55 @@ struct Line {
   std::size_t valueBegin = 0, valueEnd = 0;  // the value, trimmed
 };
 
+// The line that starts at `pos`, which moves on to the start of the following line.
+template <class C>
+Line LineAt(const Document<C>& doc, std::size_t& pos) {
+  const auto& t = doc.text;
+  Line line;
+  line.begin = pos;
+  while (pos < t.size() && !IsLineBreak(t[pos])) ++pos;
+  line.end = pos;
+  if (pos < t.size()) pos += (t[pos] == '\r' && pos + 1 < t.size() && t[pos + 1] == '\n') ? 2 : 1;
+  line.next = pos;
+
+  std::size_t b = line.begin, e = line.end;
+  while (b < e && IsBlank(t[b])) ++b;
+  while (e > b && IsBlank(t[e - 1])) --e;
+  if (b < e && t[b] == '[') {
+    // The name ends at the last "]" of the line; text after it is ignored.
+    std::size_t close = std::basic_string<C>::npos;
+    for (std::size_t i = b + 1; i < e; i += doc.CharLength(i))
+      if (t[i] == ']') close = i;
+    if (close != std::basic_string<C>::npos) {
+      line.kind = LineKind::Section;
+      line.nameBegin = b + 1;
+      line.nameEnd = close;
+    }
+  } else if (b < e) {
+    line.kind = LineKind::Key;
+    std::size_t eq = b;
+    while (eq < e && t[eq] != '=') ++eq;
+    line.nameBegin = b;
+    line.nameEnd = eq;
+    if (eq < e) {
+      line.hasValue = true;
+      line.valueBegin = eq + 1;
+      line.valueEnd = e;
+    }
+  }
+  if (line.kind != LineKind::Other) {
+    while (line.nameBegin < line.nameEnd && IsBlank(t[line.nameBegin])) ++line.nameBegin;
+    while (line.nameEnd > line.nameBegin && IsBlank(t[line.nameEnd - 1])) --line.nameEnd;
+    while (line.valueBegin < line.valueEnd && IsBlank(t[line.valueBegin])) ++line.valueBegin;
+  }
+  return line;
+}
+
 template <class C>
 std::vector<Line> SplitLines(const Document<C>& doc) {
-  const auto& t = doc.text;
   std::vector<Line> lines;
   std::size_t pos = 0;
-  while (pos < t.size()) {
-    Line line;
-    line.begin = pos;
-    while (pos < t.size() && !IsLineBreak(t[pos])) ++pos;
-    line.end = pos;
-    if (pos < t.size()) pos += (t[pos] == '\r' && pos + 1 < t.size() && t[pos + 1] == '\n') ? 2 : 1;
-    line.next = pos;
-
-    std::size_t b = line.begin, e = line.end;
-    while (b < e && IsBlank(t[b])) ++b;
-    while (e > b && IsBlank(t[e - 1])) --e;
-    if (b < e && t[b] == '[') {
-      // The name ends at the last "]" of the line; text after it is ignored.
-      std::size_t close = std::basic_string<C>::npos;
-      for (std::size_t i = b + 1; i < e; i += doc.CharLength(i))
-        if (t[i] == ']') close = i;
-      if (close != std::basic_string<C>::npos) {
-        line.kind = LineKind::Section;
-        line.nameBegin = b + 1;
-        line.nameEnd = close;
-      }
-    } else if (b < e) {
-      line.kind = LineKind::Key;
-      std::size_t eq = b;
-      while (eq < e && t[eq] != '=') ++eq;
-      line.nameBegin = b;
-      line.nameEnd = eq;
-      if (eq < e) {
-        line.hasValue = true;
-        line.valueBegin = eq + 1;
-        line.valueEnd = e;
-      }
-    }
-    if (line.kind != LineKind::Other) {
-      while (line.nameBegin < line.nameEnd && IsBlank(t[line.nameBegin])) ++line.nameBegin;
-      while (line.nameEnd > line.nameBegin && IsBlank(t[line.nameEnd - 1])) --line.nameEnd;
-      while (line.valueBegin < line.valueEnd && IsBlank(t[line.valueBegin])) ++line.valueBegin;
-    }
-    lines.push_back(line);
-  }
+  while (pos < doc.text.size()) lines.push_back(LineAt(doc, pos));
   return lines;
 }
 

@@ -79,8 +79,11 @@ UninstallRun::UninstallRun(MainGlobals& globals, RunView& view)
 // again from the entry and finishes the job.
 void UninstallRun::Run() {
   view_.SetStatus(kUninstalling);
-  const std::string& record = g_.RecordBytes;
-  registryView_ = RecordView(record);  // the keys and the entry are where the install put them
+  registryView_ = RecordView(g_.RecordBytes);  // the keys and the entry are where the install put them
+  // The record's bytes go to its reading, which keeps them: a record of thousands of files
+  // is not held twice. The run reads the record from here on.
+  const ProfileSnapshot record = ProfileSnapshot::Taking(std::move(g_.RecordBytes), ProfileCut::None);
+  g_.RecordBytes.clear();
   g_.Tables.Clear();
   LoadRecordTables(record, g_.WindowsFolder, g_.SystemFolder, g_.Tables);
 
@@ -91,8 +94,8 @@ void UninstallRun::Run() {
     view_.FinishAndClose();
     return;
   }
-  const ProfileSnapshot snapshot(record, ProfileCut::None);
-  const std::string setupFolder = snapshot.Value("SetupFolder", script::kFolder, "");
+  const std::string setupFolder = record.Value("SetupFolder", script::kFolder, "");
+  const std::string entryKey = record.Value("UnSetupRegistryKey", script::kKey, "");
   failures_.Clear();
 
   g_.Log.Step("files");
@@ -108,7 +111,7 @@ void UninstallRun::Run() {
   g_.Log.Step("setup folder");
   if (!setupFolder.empty()) RemoveFolder(kTagSetupFolder, CanonicalPath(setupFolder));
   g_.Log.Step("entry");
-  DeleteEntry(snapshot.Value("UnSetupRegistryKey", script::kKey, ""));
+  DeleteEntry(entryKey);
   DropRecordCopy(g_);
   failures_.Offer(view_, g_.Unattended, kUninstallReportQuestion, kUninstallReportCaption);
   view_.SetStatus(kUninstallCompleted);
