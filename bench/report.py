@@ -231,7 +231,7 @@ def misses(r):
         if p in LARGE and work is not None and copy and work > COPY_FACTOR * copy:
             out.append(f"{label}: the window's run works {seconds(work)}, {work / copy:.2f} × a plain copy "
                        f"({seconds(copy)}); its steps: {profile(r, p)}.")
-        if q is not None and noop is not None and copy is not None and q > noop + COPY_FACTOR * copy:
+        if p in LARGE and q is not None and noop is not None and copy is not None and q > noop + COPY_FACTOR * copy:
             out.append(f"{label}: setup /S takes {seconds(q)} against {seconds(noop + COPY_FACTOR * copy)} "
                        f"(a program's start {seconds(noop)} + {COPY_FACTOR} × the copy); the window's run's "
                        f"steps: {profile(r, p)}.")
@@ -355,10 +355,14 @@ def table(r):
         add("install against a plain copy", label, times(ratio, spread, "copy") if large and ratio else "",
             (f"{timed(r, f'{p}.quiet.wall_s')}, limit {seconds(limit)}" if q is not None and limit is not None
              else "n/a") if quiet else "",
-            "", "", timed(r, f"{p}.copy.copy_s"), f"run ≤ {COPY_FACTOR} × copy; /S ≤ start + {COPY_FACTOR} × copy",
+            "", "", timed(r, f"{p}.copy.copy_s"),
+            # On the sample the work is links and registry values, which a copy does not do:
+            # the faster peer is its measure (install work time).
+            f"run ≤ {COPY_FACTOR} × copy; /S ≤ start + {COPY_FACTOR} × copy" if large else "info (few files)",
             ", ".join(x for x in (
                 (("pass" if work <= COPY_FACTOR * copy else "FAIL") if large and work is not None and copy else ""),
-                ((f"/S {'pass' if q <= limit else 'FAIL'}") if q is not None and limit is not None else "")) if x) or "n/a")
+                ((f"/S {'pass' if q <= limit else 'FAIL'}") if large and q is not None and limit is not None
+                 else "")) if x) or "info")
     # setup's own time comes from the bench process (the window's run without its pauses,
     # no process start); the others' from the launcher (process start included).
     timed_rows = (("install work time", "", "ours.work_s", "install_ok", "copy.copy_s"),
