@@ -42,12 +42,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
 // The window's behaviour without a window: the pauses are real, every question answered
 // with its first button (Yes, OK), which the boxes offer as the default. The status
 // texts mark the run's steps: the time between them, less the pauses, is where it goes.
 class BenchView : public tol::RunView {
  public:
-  long long pausedMs = 0;
+  long long pausedMs = 0;       // the pauses as the run asks for them
+  double pausedSeconds = 0;     // as they took: a sleep ends a little late, 99 times on 99 files
   std::map<std::string, double> stepSeconds;
 
   void SetStatus(const std::string& text) override {
@@ -67,18 +70,26 @@ class BenchView : public tol::RunView {
   void Mark() {
     const auto now = Clock::now();
     if (!step_.empty())
-      stepSeconds[step_] += std::chrono::duration<double>(now - since_).count() - (pausedMs - pausedAtStep_) / 1000.0;
+      stepSeconds[step_] += std::chrono::duration<double>(now - since_).count() - (pausedSeconds - pausedAtStep_);
     since_ = now;
-    pausedAtStep_ = pausedMs;
+    pausedAtStep_ = pausedSeconds;
   }
-  int Ask(const std::string&, const std::string&, unsigned flags) override {
+  int Ask(const std::string&, const std::string& caption, unsigned flags) override {
+    // The completion box is the last thing before the program that the script names is
+    // opened, which no peer does: that opening is a step of its own.
+    if (caption == run_texts::kCompletionCaption) {
+      Mark();
+      step_ = "open";
+    }
     return (flags & 0xF) == MB_YESNO ? IDYES : IDOK;
   }
   void ShowErrorLog(const std::string&, const std::string&) override {}
   void ShowProgressFrame(bool) override {}
   void SetProgress(int) override {}
   void Pause(int ms) override {
+    const auto start = Clock::now();
     Sleep(static_cast<DWORD>(ms));
+    pausedSeconds += Seconds(Clock::now() - start);
     pausedMs += ms;
   }
   void* OwnerWindow() override { return nullptr; }
@@ -87,10 +98,8 @@ class BenchView : public tol::RunView {
  private:
   std::string step_;
   Clock::time_point since_;
-  long long pausedAtStep_ = 0;
+  double pausedAtStep_ = 0;
 };
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 unsigned long long PeakKilobytes() {
   PROCESS_MEMORY_COUNTERS counters{};
@@ -152,9 +161,12 @@ int Install(const std::string& medium, const std::string& target) {
     std::fprintf(stderr, "the run failed:\n%s", run.FailureLog().c_str());
     return 1;
   }
-  const double pauseSeconds = view.pausedMs / 1000.0;
-  std::printf("run_s=%.4f\npauses_s=%.4f\nwork_s=%.4f\npeak_kb=%llu\n", runSeconds, pauseSeconds,
-              runSeconds - pauseSeconds, PeakKilobytes());
+  // The work: the run less its pauses, as long as they took, and less the opening of the
+  // program named to open at the end (shown as a step of its own).
+  const double openSeconds = view.stepSeconds.count("open") ? view.stepSeconds["open"] : 0.0;
+  std::printf("run_s=%.4f\npauses_s=%.4f\nasked_pauses_s=%.4f\nwork_s=%.4f\npeak_kb=%llu\n", runSeconds,
+              view.pausedSeconds, view.pausedMs / 1000.0, runSeconds - view.pausedSeconds - openSeconds,
+              PeakKilobytes());
   for (const auto& [step, seconds] : view.stepSeconds) std::printf("step_%s_s=%.4f\n", step.c_str(), seconds);
   return 0;
 }

@@ -23,7 +23,8 @@ COPY_FACTOR = 1.15
 STEPS = (("collect", "reading the script and listing the trees"), ("target", "the target folder and the old record"),
          ("folders", "making folders"), ("files", "copying and expanding files"), ("shortcuts", "shortcuts"),
          ("registry", "registry values"), ("uninstaller", "the uninstaller"), ("record", "record and entry"),
-         ("end", "report and completion"))
+         ("end", "report and completion"),
+         ("open", "opening the program that the script names, which no peer does (outside the work time)"))
 
 
 def load(path):

@@ -24,7 +24,8 @@ class RunError : public std::exception {
 // Makes the link <special folder>\<LinkName>.lnk to Target, with Target's folder as the
 // working folder, creating one missing folder level for it. Returns the link's path, or
 // "" when the special folder has no path. Throws RunError when the link object cannot
-// be made, the link's folder cannot be created or the link not saved. COM must be initialised.
+// be made, the link's folder cannot be created or the link not written. COM is not needed:
+// the program writes the link file itself.
 std::string CreateShortcut(std::string_view Target, std::string_view LinkName, int FolderId);
 
 }  // namespace tol

@@ -50,7 +50,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                      tol::SystemErrorText(logFile.OpenError());
   if (!switches.error.empty()) return RefuseCommandLine(switches, logFile);
 
-  const win32::UniqueComInit com = tol::EnterComApartment();
   if (switches.unattended) {
     tol::MainGlobals globals;
     if (logFile.IsOpen()) globals.Log.Attach(&logFile);
@@ -59,6 +58,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return code;
   }
 
+  // The window's folder dialog needs COM; an unattended run needs none.
+  const win32::UniqueComInit com = tol::EnterComApartment();
   forms::Application& app = forms::Application::Get();
   app.Initialize();
   app.SetTitle(texts::kApplicationTitle);

@@ -113,6 +113,45 @@ TEST(Registration, ShortcutsInTheTickedPlaces) {
   DeleteFileW(Wide(programs + "\\PROG.EXE.lnk").c_str());
 }
 
+// The link files that the program writes itself, read back by the platform's own link
+// object: a target named in Japanese, and one that is not there (named by its path alone).
+TEST(Registration, LinksAsTheShellReadsThem) {
+  Install in;
+  const std::string name = "TolLink" + std::to_string(GetTickCount());
+  in.Script("[CopyFile]\nFile1=(App)\\説明書.TXT\n[ShortCut]\nMake1=(App)\\説明書.TXT\nName1=(Dsk)\\" + name +
+            "説明\nMake2=(App)\\NOTHERE.EXE\nName2=(Dsk)\\" + name + "Missing\n");
+  in.medium.Write("説明書.TXT", "text");
+  tol::InstallChoices choices;
+  choices.desktop = true;
+  in.Run(choices);
+  const std::string t = in.target.File("");
+  const std::string desktop = Special(CSIDL_DESKTOPDIRECTORY) + "\\" + name;
+  for (const auto& [link, target] : {std::pair{desktop + "説明.lnk", t + "説明書.TXT"},
+                                     std::pair{desktop + "Missing.lnk", t + "NOTHERE.EXE"}}) {
+    // The item list names the target exactly; the path that the link object gives comes
+    // from the link's path in the system's code page, which holds Japanese only where
+    // that code page does.
+    win32::ComPtr<IShellLinkW> object;
+    win32::ComPtr<IPersistFile> file;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                           reinterpret_cast<void**>(object.Put()))) &&
+                SUCCEEDED(object->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Put()))) &&
+                SUCCEEDED(file->Load(Wide(link).c_str(), STGM_READ)))
+        << link;
+    PIDLIST_ABSOLUTE items = nullptr;
+    ASSERT_TRUE(SUCCEEDED(object->GetIDList(&items)) && items) << link;
+    wchar_t path[MAX_PATH] = {};
+    EXPECT_TRUE(SHGetPathFromIDListW(items, path));
+    CoTaskMemFree(items);
+    EXPECT_EQ(_wcsicmp(path, Wide(target).c_str()), 0) << link << " -> " << toltest::Narrow(path);
+    auto [linkTarget, workingFolder] = ReadLink(link);
+    if (target.find("NOTHERE") != std::string::npos)
+      EXPECT_EQ(_stricmp(linkTarget.c_str(), target.c_str()), 0) << link << " -> " << linkTarget;
+    EXPECT_EQ(_stricmp(workingFolder.c_str(), t.c_str()), 0) << workingFolder;
+    DeleteFileW(Wide(link).c_str());
+  }
+}
+
 TEST(Registration, RegistryValuesByTheirTokens) {
   Install in;
   const std::string key = "Software\\TolTest" + std::to_string(GetTickCount());
