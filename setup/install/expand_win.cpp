@@ -84,11 +84,6 @@ CopyResult Failure(const char* reason) {
   return r;
 }
 
-// Whether nothing has the name yet.
-bool Absent(const std::string& path) {
-  return GetFileAttributesW(Wide(path).c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
-}
-
 // The system's code for a name that is taken.
 bool NameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
@@ -109,6 +104,7 @@ class NewFile {
 
   // 0 when the file was made, else the system's code.
   DWORD Create(const std::string& folder, DWORD attributes) {
+    inPlace_ = false;
     static unsigned counter = 0;
     const unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -123,12 +119,18 @@ class NewFile {
 
   // Made right at a destination that is not there (never over one that appears meanwhile):
   // nothing old to keep, so no name of its own and no replacement. 0 when made.
+  // The name is tried at once, not looked up first: under Wine a lookup of a name that is
+  // not there reads the whole folder, and a tree's files would each be looked up twice.
+  // Anything that holds the name already (a folder too) counts as a taken name.
   DWORD CreateAt(const std::string& destination, DWORD attributes) {
     path_ = destination;
-    file_.Reset(CreateFileW(Wide(path_).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                            attributes, nullptr));
+    const std::wstring wide = Wide(path_);
+    file_.Reset(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, attributes,
+                            nullptr));
     inPlace_ = file_.Valid();
-    return inPlace_ ? 0 : GetLastError();
+    if (inPlace_) return 0;
+    const DWORD error = GetLastError();
+    return GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES ? ERROR_FILE_EXISTS : error;
   }
   HANDLE Get() const { return file_.Get(); }
   const std::string& Path() const { return path_; }
@@ -318,7 +320,7 @@ CopyResult ExpandCopy(std::string_view source, std::string_view destination, Cop
   // and thousands of files of a tree are spared a name of their own and a rename each. The
   // bytes come through the handle that the link check opened: the file is opened once.
   NewFile file;
-  DWORD error = Absent(dest) ? file.CreateAt(dest, attributes) : ERROR_FILE_EXISTS;
+  DWORD error = file.CreateAt(dest, attributes);
   if (NameTaken(error)) error = file.Create(FolderPart(dest), attributes);
   if (error) return Failure(error);
   if (kind == CopyKind::Expand) {
@@ -377,7 +379,7 @@ CopyResult CopyFromCarried(const CarriedMedium& medium, std::string_view source,
   const pack::Entry* entry = medium.Find(source);
   if (!entry || entry->folder) return Failure(ERROR_FILE_NOT_FOUND);
   NewFile file;
-  DWORD error = Absent(dest) ? file.CreateAt(dest, FILE_ATTRIBUTE_NORMAL) : ERROR_FILE_EXISTS;
+  DWORD error = file.CreateAt(dest, FILE_ATTRIBUTE_NORMAL);
   if (NameTaken(error)) error = file.Create(FolderPart(dest), FILE_ATTRIBUTE_NORMAL);
   if (error) return Failure(error);
 
