@@ -14,6 +14,7 @@
 #include "setup/system/carried_medium_win.h"
 #include "setup/system/files_win.h"
 #include "setup/system/guard_win.h"
+#include "setup/system/startup_win.h"
 #include "setup/system/rights_win.h"
 #include "win32/edge.h"
 
@@ -440,6 +441,7 @@ void InstallRun::OpenExecuteFile() {
     return;
   }
   // Elevated, the file is started as the signed-in user where the desktop's shell can do it.
+  EnsureComApartment();  // the shell's objects and its opening of files need it
   const DesktopOpen desktop = RunsElevated() ? OpenAsDesktopUser(path) : DesktopOpen::Unavailable;
   if (desktop == DesktopOpen::Opened) {
     g_.Log.Item("opened", "open", path);

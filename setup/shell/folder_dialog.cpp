@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "setup/system/files_win.h"
+#include "setup/system/startup_win.h"
 
 UINT FolderDialogFlags(const TFolderDlgOptions& options) {
   struct Flag {
@@ -23,6 +24,7 @@ UINT FolderDialogFlags(const TFolderDlgOptions& options) {
 TFolderDialog::TFolderDialog(HWND owner, std::string title) : Title(std::move(title)), owner_(owner) {}
 
 bool TFolderDialog::Execute() {
+  tol::EnsureComApartment();  // the shell's dialog needs it
   wchar_t displayName[MAX_PATH + 1] = {};
   std::wstring title = tol::Wide(Title);
   BROWSEINFOW info{};

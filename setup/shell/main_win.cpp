@@ -58,8 +58,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return code;
   }
 
-  // The window's folder dialog needs COM; an unattended run needs none.
-  const win32::UniqueComInit com = tol::EnterComApartment();
   forms::Application& app = forms::Application::Get();
   app.Initialize();
   app.SetTitle(texts::kApplicationTitle);

@@ -29,8 +29,8 @@ std::optional<InstanceGuard> ClaimSingleInstance(const wchar_t* name) {
   return guard;
 }
 
-win32::UniqueComInit EnterComApartment() {
-  return win32::InitializeCom(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+void EnsureComApartment() {
+  static const win32::UniqueComInit com = win32::InitializeCom(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 }
 
 }  // namespace tol

@@ -25,7 +25,9 @@ struct InstanceGuard {
 };
 std::optional<InstanceGuard> ClaimSingleInstance(const wchar_t* name);
 
-// COM on the user-interface thread for the life of the result.
-win32::UniqueComInit EnterComApartment();
+// COM on the user-interface thread, started at its first need (the folder dialog, the
+// opening of a file by the shell) and kept until the program ends: the first window does
+// not wait for it, and an unattended run never starts it.
+void EnsureComApartment();
 
 }  // namespace tol
