@@ -3,6 +3,7 @@
 // handle, which closes its handle once, on every path out.
 #pragma once
 
+#include "win32/late_bound.h"
 #include <windows.h>
 #include <objbase.h>
 
@@ -141,7 +142,7 @@ struct CoMemoryTraits {
   using Handle = T;
   static Handle Invalid() { return nullptr; }
   static bool Close(Handle p) {
-    CoTaskMemFree(const_cast<void*>(static_cast<const void*>(p)));
+    late::CoTaskMemFree(const_cast<void*>(static_cast<const void*>(p)));
     return true;
   }
 };
@@ -197,13 +198,13 @@ struct ComInitTraits {
   using Handle = bool;
   static Handle Invalid() { return false; }
   static bool Close(Handle) {
-    CoUninitialize();
+    late::CoUninitialize();
     return true;
   }
 };
 // COM on this thread, from a successful initialisation until the owner ends.
 using UniqueComInit = Unique<ComInitTraits>;
 
-inline UniqueComInit InitializeCom(DWORD mode) { return UniqueComInit(SUCCEEDED(CoInitializeEx(nullptr, mode))); }
+inline UniqueComInit InitializeCom(DWORD mode) { return UniqueComInit(SUCCEEDED(late::CoInitializeEx(nullptr, mode))); }
 
 }  // namespace win32

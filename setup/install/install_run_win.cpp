@@ -17,6 +17,7 @@
 #include "setup/system/startup_win.h"
 #include "setup/system/rights_win.h"
 #include "win32/edge.h"
+#include "win32/late_bound.h"
 
 namespace tol {
 namespace {
@@ -455,7 +456,7 @@ void InstallRun::OpenExecuteFile() {
       g_.Log.Item("skipped", "open", path, StartCheckText(held.check));
       return;
     }
-    result = reinterpret_cast<INT_PTR>(ShellExecuteW(static_cast<HWND>(view_.OwnerWindow()), L"open",
+    result = reinterpret_cast<INT_PTR>(win32::late::ShellExecuteW(static_cast<HWND>(view_.OwnerWindow()), L"open",
                                                      Wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   }
   if (result <= 32) {

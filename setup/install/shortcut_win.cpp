@@ -8,6 +8,7 @@
 #include "setup/run/globals.h"
 #include "setup/script/pathedge.h"
 #include "setup/system/files_win.h"
+#include "win32/late_bound.h"
 
 namespace tol {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 std::string FolderPath(PCIDLIST_ABSOLUTE list) {
   for (DWORD size = MAX_PATH + 1; size <= 32768; size *= 4) {
     std::vector<wchar_t> buffer(size);
-    if (SHGetPathFromIDListEx(list, buffer.data(), size, GPFIDL_DEFAULT)) return Narrow(buffer.data());
+    if (win32::late::SHGetPathFromIDListEx(list, buffer.data(), size, GPFIDL_DEFAULT)) return Narrow(buffer.data());
   }
   return {};
 }
@@ -123,23 +124,23 @@ std::string ShellLinkBytes(const void* targetItems, std::size_t itemBytes, const
 // whose start costs an unattended run more than all its links.
 std::string CreateShortcut(std::string_view Target, std::string_view LinkName, int FolderId) {
   PIDLIST_ABSOLUTE folder = nullptr;
-  if (FAILED(SHGetSpecialFolderLocation(nullptr, FolderId, &folder))) return {};
+  if (FAILED(win32::late::SHGetSpecialFolderLocation(nullptr, FolderId, &folder))) return {};
   std::string folderPath = FolderPath(folder);
-  ILFree(folder);
+  win32::late::ILFree(folder);
   if (folderPath.empty()) return {};
   std::string linkPath = JoinPath(folderPath, LinkName) + ".lnk";
 
   // The target as the shell names it; one that is not there (yet) by its path alone.
   const std::wstring target = Wide(Target);
   PIDLIST_ABSOLUTE items = nullptr;
-  if (FAILED(SHParseDisplayName(target.c_str(), nullptr, &items, 0, nullptr)) || !items)
-    items = SHSimpleIDListFromPath(target.c_str());
+  if (FAILED(win32::late::SHParseDisplayName(target.c_str(), nullptr, &items, 0, nullptr)) || !items)
+    items = win32::late::SHSimpleIDListFromPath(target.c_str());
   if (!items) throw RunError(linkPath, ERROR_BAD_PATHNAME);
   WIN32_FILE_ATTRIBUTE_DATA data{};
   const bool there = GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data);
   const std::string bytes =
-      ShellLinkBytes(items, ILGetSize(items), LinkInfoOf(target), Wide(FolderPartWithSlash(Target)), there ? &data : nullptr);
-  ILFree(items);
+      ShellLinkBytes(items, win32::late::ILGetSize(items), LinkInfoOf(target), Wide(FolderPartWithSlash(Target)), there ? &data : nullptr);
+  win32::late::ILFree(items);
   if (bytes.empty()) throw RunError(linkPath, ERROR_FILENAME_EXCED_RANGE);
 
   std::string linkFolder = FolderPartWithSlash(linkPath);

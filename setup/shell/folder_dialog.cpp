@@ -4,6 +4,7 @@
 
 #include "setup/system/files_win.h"
 #include "setup/system/startup_win.h"
+#include "win32/late_bound.h"
 
 UINT FolderDialogFlags(const TFolderDlgOptions& options) {
   struct Flag {
@@ -35,14 +36,14 @@ bool TFolderDialog::Execute() {
   info.ulFlags = FolderDialogFlags(Option);
   info.lpfn = Callback;
   info.lParam = CallbackParam;
-  const win32::CoMemory<PIDLIST_ABSOLUTE> chosen(SHBrowseForFolderW(&info));
+  const win32::CoMemory<PIDLIST_ABSOLUTE> chosen(win32::late::SHBrowseForFolderW(&info));
   if (!chosen.Valid()) return false;
 
   // A path of any length: the long form of the lookup, with a growing buffer.
   std::wstring path;
   for (DWORD size = MAX_PATH + 1; size <= 32768 && path.empty(); size *= 4) {
     std::vector<wchar_t> buffer(size);
-    if (SHGetPathFromIDListEx(chosen.Get(), buffer.data(), size, GPFIDL_DEFAULT)) path = buffer.data();
+    if (win32::late::SHGetPathFromIDListEx(chosen.Get(), buffer.data(), size, GPFIDL_DEFAULT)) path = buffer.data();
   }
   FolderPath = tol::Narrow(path.empty() ? std::wstring(displayName) : path);
   CallbackParam = info.lParam;

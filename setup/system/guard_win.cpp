@@ -10,6 +10,7 @@
 #include "setup/script/mapstring.h"
 #include "setup/script/pathedge.h"
 #include "setup/system/files_win.h"
+#include "win32/late_bound.h"
 
 namespace tol {
 namespace {
@@ -64,7 +65,7 @@ std::vector<std::string> SystemPlaces() {
                     CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_COMMON_APPDATA, CSIDL_APPDATA,
                     CSIDL_LOCAL_APPDATA, CSIDL_PROFILE, CSIDL_PERSONAL, CSIDL_COMMON_DOCUMENTS}) {
     wchar_t path[MAX_PATH + 1] = {};
-    if (SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) places.push_back(Narrow(path));
+    if (SUCCEEDED(win32::late::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) places.push_back(Narrow(path));
   }
   return places;
 }

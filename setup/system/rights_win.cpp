@@ -10,6 +10,7 @@
 #include "setup/script/mapstring.h"
 #include "setup/system/files_win.h"
 #include "setup/system/guard_win.h"
+#include "win32/late_bound.h"
 
 namespace tol {
 namespace {
@@ -49,7 +50,7 @@ struct BstrTraits {
   using Handle = BSTR;
   static Handle Invalid() { return nullptr; }
   static bool Close(Handle b) {
-    SysFreeString(b);
+    win32::late::SysFreeString(b);
     return true;
   }
 };
@@ -156,10 +157,10 @@ HeldProgram HoldProgramForStart(const std::string& path, ChangeTest changeable) 
 // its ShellExecute, which starts the file in the shell's process.
 DesktopOpen OpenAsDesktopUser(const std::string& path) {
   win32::ComPtr<IShellWindows> windows;
-  if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, __uuidof(IShellWindows), Out(windows))))
+  if (FAILED(win32::late::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, __uuidof(IShellWindows), Out(windows))))
     return DesktopOpen::Unavailable;
   VARIANT none;
-  VariantInit(&none);
+  win32::late::VariantInit(&none);
   long window = 0;
   win32::ComPtr<IDispatch> desktop;
   win32::ComPtr<IServiceProvider> services;
@@ -179,14 +180,14 @@ DesktopOpen OpenAsDesktopUser(const std::string& path) {
       FAILED(folderView->get_Application(application.Put())) ||
       FAILED(application->QueryInterface(__uuidof(IShellDispatch2), Out(shell))))
     return DesktopOpen::Unavailable;
-  const UniqueBstr file(SysAllocString(Wide(path).c_str()));
-  const UniqueBstr verb(SysAllocString(L"open"));
+  const UniqueBstr file(win32::late::SysAllocString(Wide(path).c_str()));
+  const UniqueBstr verb(win32::late::SysAllocString(L"open"));
   const std::size_t cut = path.find_last_of('\\');
-  const UniqueBstr folder(SysAllocString(Wide(cut == std::string::npos ? "" : path.substr(0, cut + 1)).c_str()));
+  const UniqueBstr folder(win32::late::SysAllocString(Wide(cut == std::string::npos ? "" : path.substr(0, cut + 1)).c_str()));
   VARIANT directory, operation, show;
-  VariantInit(&directory);
-  VariantInit(&operation);
-  VariantInit(&show);
+  win32::late::VariantInit(&directory);
+  win32::late::VariantInit(&operation);
+  win32::late::VariantInit(&show);
   directory.vt = VT_BSTR;
   directory.bstrVal = folder.Get();
   operation.vt = VT_BSTR;

@@ -17,6 +17,7 @@
 #include "setup/system/files_win.h"
 #include "setup/system/guard_win.h"
 #include "setup/system/registry_win.h"
+#include "win32/late_bound.h"
 
 namespace tol {
 namespace {
@@ -46,7 +47,7 @@ bool RecordEntry(std::string_view path) { return Upper(FileNamePart(path)) == sc
 
 std::string SpecialFolder(int csidl) {
   wchar_t path[MAX_PATH + 1] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+  if (FAILED(win32::late::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
   return Upper(AddEdgeSlash(CanonicalPath(Narrow(path)), "B"));
 }
 
