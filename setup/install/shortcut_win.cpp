@@ -8,6 +8,7 @@
 #include "setup/run/globals.h"
 #include "setup/script/pathedge.h"
 #include "setup/system/files_win.h"
+#include "setup/system/guard_win.h"
 #include "win32/late_bound.h"
 
 namespace tol {
@@ -148,9 +149,23 @@ std::string CreateShortcut(std::string_view Target, std::string_view LinkName, i
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     if (!CreateDirectoryW(Wide(linkFolder).c_str(), nullptr)) throw RunError(linkPath, GetLastError());
   }
-  // A link that could not be written whole is a failure, not a link made, and is not left.
+  // The program runs elevated, and whoever can write the link's folder could have put a
+  // link there: the folder is held while the link is written and is not written into when
+  // the way to it passes a link. What holds the link's name goes first, as the uninstall
+  // removes: an earlier link, or a link itself and never what it points to; a name that
+  // leads elsewhere is left alone and the link is a failure. The file is then made anew
+  // (never opened through anything). A link that could not be written whole is a
+  // failure, not a link made, and is not left.
+  const GuardedItem held = PathGuard::System().Open(linkFolder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (held.reach != Reach::Direct || !held.Folder())
+    throw RunError(linkPath, held.error ? held.error : ERROR_CANT_RESOLVE_FILENAME);
+  unsigned long removeError = 0;
+  const Removal removal = PathGuard::System().Remove(linkPath, false, &removeError);
+  if (removal != Removal::Deleted && removal != Removal::Gone && removal != Removal::LinkRemoved)
+    throw RunError(linkPath, removeError ? removeError : ERROR_CANT_RESOLVE_FILENAME);
   const std::wstring wideLink = Wide(linkPath);
-  win32::UniqueFile file(CreateFileW(wideLink.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+  win32::UniqueFile file(CreateFileW(wideLink.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                      nullptr));
   if (!file.Valid()) throw RunError(linkPath, GetLastError());
   DWORD written = 0;

@@ -12,6 +12,7 @@
 
 #include "common/listed_keys.h"
 #include "common/testfiles.h"
+#include "links.h"
 #include "scripted_view.h"
 #include "setup/install/install_run_win.h"
 #include "setup/run/record.h"
@@ -150,6 +151,34 @@ TEST(Registration, LinksAsTheShellReadsThem) {
     EXPECT_EQ(_stricmp(workingFolder.c_str(), t.c_str()), 0) << workingFolder;
     DeleteFileW(Wide(link).c_str());
   }
+}
+
+// Links planted where the links go: one in place of a link's name, pointing at a file of
+// somebody else's, and one in place of a Start-menu group, pointing at a folder. Neither
+// is written through nor removed: both links are failures, and what they point to stays.
+TEST(Registration, LinksNeverWriteThroughAPlantedLink) {
+  Install in;
+  toltest::ScratchFolder victim;
+  const std::string victimFile = victim.Write("THEIRS.TXT", "not the product's");
+  const std::string name = "TolPlant" + std::to_string(GetTickCount());
+  in.Script("[CopyFile]\nFile1=(App)\\PROG.EXE\n[ShortCut]\nMake1=(App)\\PROG.EXE\nName1=(Dsk)\\" + name +
+            "\nMake2=(App)\\PROG.EXE\nName2=(Sta)\\" + name + "\\Tool\n");
+  in.medium.Write("PROG.EXE", "program");
+  const std::string desktopLink = Special(CSIDL_DESKTOPDIRECTORY) + "\\" + name + ".lnk";
+  const std::string group = Special(CSIDL_PROGRAMS) + "\\" + name;
+  toltest::PlantedLink fileLink(desktopLink, victimFile);
+  toltest::PlantedLink folderLink(group, victim.File(""));
+  ASSERT_TRUE(fileLink.Made() && folderLink.Made());
+  tol::InstallChoices choices;
+  choices.desktop = true;
+  choices.startMenu = true;
+  in.Run(choices);
+
+  EXPECT_EQ(ReadBytes(victimFile), "not the product's");
+  EXPECT_FALSE(std::filesystem::exists(Wide(victim.File("Tool.lnk"))));
+  EXPECT_EQ(ReadBytes(desktopLink), "not the product's") << "the planted link stays, pointing where it did";
+  EXPECT_NE(in.run->FailureLog().find(desktopLink), std::string::npos) << in.run->FailureLog();
+  EXPECT_NE(in.run->FailureLog().find(group + "\\Tool.lnk"), std::string::npos) << in.run->FailureLog();
 }
 
 TEST(Registration, RegistryValuesByTheirTokens) {
