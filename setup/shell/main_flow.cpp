@@ -60,34 +60,34 @@ void TfrmMain::StartUp() {
     PostMessageW(Handle(), kStartProgressOnly, 0, 0);
     return;
   }
+  Prepare();
+  if (readmeShown_) {
+    btnContinue.SetFocus();
+    return;
+  }
+  btnContinueClick();
+}
 
+void TfrmMain::Prepare() {
+  if (prepared_ || progressOnly_) return;
+  prepared_ = true;
   const std::string argument = tol::FirstArgument(tol::ProcessCommandLine());
   recordCopyFailed_ = !tol::PrepareScript(globals, argument);
   globals.Log.Step(std::string(UninstallMode() ? "uninstall" : "install") + " with the window, script " +
                    globals.ScriptFile);
-  if (!ScriptPresent()) {
-    btnContinueClick();
-    return;
-  }
+  if (!ScriptPresent()) return;
 
   globals.SetupTitle = tol::ScriptValue(globals, script::kTitle, script::kSetup, script::kDefaultTitle);
   globals.UnSetupTitle = tol::ScriptValue(globals, script::kTitle, script::kUnSetup, globals.SetupTitle);
-
-  if (UninstallMode()) {
-    frmBack_.lblBackTitle.SetText(globals.UnSetupTitle);
-    SetCaption(globals.UnSetupTitle);
-    btnContinueClick();
-    return;
-  }
-  frmBack_.lblBackTitle.SetText(globals.SetupTitle);
-  SetCaption(globals.SetupTitle);
+  const std::string& title = UninstallMode() ? globals.UnSetupTitle : globals.SetupTitle;
+  frmBack_.lblBackTitle.SetText(title);
+  SetCaption(title);
+  if (UninstallMode()) return;
 
   std::string readmeName = tol::ReadProfile(script::kReadme, script::kFile, "", globals.ScriptFile);
   std::string readmePath = tol::JoinPath(globals.SourceFolder, readmeName);
-  if (readmeName.empty() || !tol::FileExists(readmePath)) {
-    btnContinueClick();
-    return;
-  }
+  if (readmeName.empty() || !tol::FileExists(readmePath)) return;
+  readmeShown_ = true;
   btnContinue.SetVisible(true);
   btnContinue.SetEnabled(true);
   btnEnd.SetEnabled(true);
@@ -99,7 +99,6 @@ void TfrmMain::StartUp() {
   } else {
     txtReadme.SetText(std::string(texts::kReadmeUnreadable) + "\r\n" + readmePath);
   }
-  btnContinue.SetFocus();
 }
 
 LRESULT TfrmMain::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {

@@ -62,6 +62,10 @@ class TfrmMain : public forms::Form {
   // its progress and closes itself at the end; the run's exit code is kept.
   void RunProgressOnly(const std::string& argument, const tol::Switches& switches);
   int ProgressOnlyExitCode() const { return progressOnlyExitCode_; }
+  // Reads the script and puts both windows in their first state before they are shown, so
+  // that their first painting shows the titles and the read-me; runs by itself at the
+  // first activation when not called before.
+  void Prepare();
 
  protected:
   void FormActivate() override;
@@ -82,6 +86,8 @@ class TfrmMain : public forms::Form {
 
   TfrmBack& frmBack_;
   bool started_ = false;
+  bool prepared_ = false;
+  bool readmeShown_ = false;  // the read-me is the first page: 続行 goes on from it
   bool recordCopyFailed_ = false;
   std::string startFolder_;
   std::optional<std::pair<std::string, tol::Switches>> progressOnly_;  // the argument and switches of /PASSIVE

@@ -68,6 +68,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (switches.folder) frmMain.SetStartFolder(*switches.folder);
   frmMain.globals.AllUsers = tol::AllUsersLinks(switches);
   if (switches.ProgressOnly()) frmMain.RunProgressOnly(argument, switches);
+  frmMain.Prepare();
   frmBack.SetMainForm(&frmMain);
   app.Run();
   if (switches.ProgressOnly()) {
