@@ -69,8 +69,15 @@ bool ValidMediumPath(std::string_view path) {
     const std::size_t end = std::min(path.find('\\', start), path.size());
     const std::string_view name = path.substr(start, end - start);
     if (name.empty() || name == "." || name == "..") return false;
-    for (unsigned char c : name)
-      if (c < 0x20 || std::strchr("/:*?\"<>|", c)) return false;
+    for (unsigned char c : name) {
+      if (c < 0x20) return false;
+      switch (c) {
+        case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+          return false;
+        default:
+          break;
+      }
+    }
     if (end == path.size()) return true;
     start = end + 1;
   }
@@ -125,6 +132,8 @@ std::optional<std::vector<Entry>> ParseIndex(std::string_view bytes, const Trail
   }
   const std::uint64_t count = c.Next(4);
   std::vector<Entry> entries;
+  // No more entries than the smallest entry fits in the bytes: a count cannot ask for more.
+  entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes.size() / (2 + 1 + 8 + 8 + 8 + 32))));
   for (std::uint64_t i = 0; c.ok && i < count; ++i) {
     Entry e;
     e.path = std::string(c.Take(c.Next(2)));

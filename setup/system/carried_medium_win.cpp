@@ -34,6 +34,45 @@ bool ReadAt(HANDLE file, std::uint64_t offset, char* buffer, std::size_t size) {
 
 std::string Upper(std::string_view text) { return MapString(text, kMapUpperCase); }
 
+bool Ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The hash of a path upper-cased (text), and that of its folder: the part before its last
+// "\", "" for a name at the top. ASCII is upper-cased here, other text by the system first.
+struct PathHashes {
+  std::uint64_t path;
+  std::uint64_t folder;
+};
+constexpr std::uint64_t kHashStart = 14695981039346656037ull;
+
+PathHashes HashesOf(std::string_view text) {
+  std::string mapped;
+  if (!Ascii(text)) text = mapped = Upper(text);
+  PathHashes h{kHashStart, kHashStart};
+  for (char c : text) {
+    if (c == '\\') h.folder = h.path;
+    h.path = (h.path ^ static_cast<unsigned char>(AsciiUpper(c))) * 1099511628211ull;
+  }
+  return h;
+}
+
+// Whether a path upper-cased is upper (itself upper-cased).
+bool SameUpper(std::string_view path, std::string_view upper) {
+  if (!Ascii(path)) return Upper(path) == upper;
+  if (path.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < path.size(); ++i)
+    if (AsciiUpper(path[i]) != upper[i]) return false;
+  return true;
+}
+
+std::string_view FolderPart(std::string_view path) {
+  const std::size_t cut = path.rfind('\\');
+  return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut);
+}
+
 std::string Hex(unsigned value) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string text(8, '0');
@@ -131,7 +170,8 @@ std::string CarriedMedium::Open(const std::string& temporaryParent) const {
   root_ = folder + "\\";
   if (held == INVALID_HANDLE_VALUE) return "the medium's folder cannot be held: " + SystemErrorText(GetLastError());
   rootHandle_ = held;
-  if (PathGuard::LocationOf(held) != PathGuard::System().ExpectedLocation(folder))
+  // Checked against the parent folder alone: the system's other places are not needed here.
+  if (PathGuard::LocationOf(held) != PathGuard({temporaryParent}).ExpectedLocation(folder))
     return "the medium's folder " + folder + " is not where it was made";
   std::string script;
   for (std::string name : {std::string(script::kScriptFileName), std::string()}) {
@@ -171,31 +211,39 @@ bool CarriedMedium::Covers(std::string_view path) const {
 
 void CarriedMedium::Index() const {
   if (!byPath_.empty() || entries_.empty()) return;
+  byPath_.reserve(entries_.size());
+  byFolder_.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const pack::Entry& e = entries_[i];
     if (e.path == pack::kProgramEntry) continue;
-    const std::string upper = Upper(e.path);
-    byPath_.emplace(upper, i);
-    const std::size_t cut = upper.rfind('\\');
-    byFolder_[cut == std::string::npos ? std::string() : upper.substr(0, cut)].push_back(i);
+    const PathHashes h = HashesOf(e.path);
+    byPath_.push_back({h.path, i});
+    byFolder_.push_back({h.folder, i});
   }
+  std::sort(byPath_.begin(), byPath_.end());
+  std::sort(byFolder_.begin(), byFolder_.end());
 }
 
 const pack::Entry* CarriedMedium::Find(std::string_view path) const {
   const std::string key = Upper(RelativePath(path));
   if (key.empty()) return nullptr;
   Index();
-  const auto found = byPath_.find(key);
-  return found == byPath_.end() ? nullptr : &entries_[found->second];
+  const std::uint64_t hash = HashesOf(key).path;
+  for (auto it = std::lower_bound(byPath_.begin(), byPath_.end(), Slot{hash, 0}); it != byPath_.end() && it->hash == hash;
+       ++it)
+    if (SameUpper(entries_[it->entry].path, key)) return &entries_[it->entry];
+  return nullptr;
 }
 
 std::vector<const pack::Entry*> CarriedMedium::Children(std::string_view folderPath) const {
   std::vector<const pack::Entry*> children;
   if (!Covers(folderPath)) return children;
   Index();
-  const auto found = byFolder_.find(Upper(RelativePath(folderPath)));
-  if (found != byFolder_.end())
-    for (std::size_t i : found->second) children.push_back(&entries_[i]);
+  const std::string key = Upper(RelativePath(folderPath));
+  const std::uint64_t hash = HashesOf(key).path;
+  for (auto it = std::lower_bound(byFolder_.begin(), byFolder_.end(), Slot{hash, 0});
+       it != byFolder_.end() && it->hash == hash; ++it)
+    if (SameUpper(FolderPart(entries_[it->entry].path), key)) children.push_back(&entries_[it->entry]);
   return children;
 }
 

@@ -5,11 +5,11 @@
 // removed at the end.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "setup/script/medium_pack.h"
@@ -57,9 +57,15 @@ class CarriedMedium {
   void* file_ = nullptr;
   pack::Trailer trailer_;
   std::vector<pack::Entry> entries_;
-  // The entries by their upper-cased path, and each folder's entries, made at the first look-up.
-  mutable std::unordered_map<std::string, std::size_t> byPath_;
-  mutable std::unordered_map<std::string, std::vector<std::size_t>> byFolder_;
+  // Each entry by the hash of its upper-cased path, and by that of its folder, sorted:
+  // made at the first look-up, 16 bytes an entry, no copy of any path.
+  struct Slot {
+    std::uint64_t hash;
+    std::size_t entry;
+    bool operator<(const Slot& other) const { return hash != other.hash ? hash < other.hash : entry < other.entry; }
+  };
+  mutable std::vector<Slot> byPath_;
+  mutable std::vector<Slot> byFolder_;
   mutable std::string root_;
   mutable void* rootHandle_ = nullptr;
   mutable std::vector<std::string> written_;  // files and folders in the order of their making

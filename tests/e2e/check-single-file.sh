@@ -20,8 +20,7 @@ trap 'rm -rf "$work"' EXIT
 maker=$here/build/native/tools/medium/setupmedium
 checker=$here/build/native/tools/check/setupcheck
 if [ ! -x "$maker" ] || [ ! -x "$checker" ]; then
-  cmake --preset native >/dev/null
-  cmake --build --preset native --target setupmedium setupcheck >/dev/null
+  (cd "$here" && cmake --preset native >/dev/null && cmake --build --preset native --target setupmedium setupcheck >/dev/null)
 fi
 
 product=$work/product

@@ -67,16 +67,19 @@ void Write(const runs::Product& p, const std::string& name, const std::string& b
   toltest::ScratchFolder::WriteAt(p.medium.Path(name), bytes);
 }
 
-// A product with a read-me, a compressed-looking name, nested folders and a tree.
+// A product with a read-me, a compressed-looking name, nested folders and a tree. The
+// script names some files in another letter case than the medium holds them, and one name
+// is not ASCII, as the single file's look-ups must take them.
 void WriteProduct(runs::Product& p) {
   p.Script("[Product]\nVersion=2.0\nPublisher=ミルテ工房\n[Readme]\nFile=DOCS\\README.TXT\n"
            "[MakeFolder]\nFolder1=(App)\\DATA\n[CopyFile]\nFile1=(App)\\PROG.EXE\nFile2=(App)\\DATA\\NOTE.TXT,/C\n"
            "[CopyFolder]\nFolder1=(App)\\PLUGINS\n[ShortCut]\nMake1=(App)\\PROG.EXE\nName1=(Dsk)\\" + p.name + "\n"
            "[Registry]\nKey1=(Local)\\SOFTWARE\\" + p.name + "\nName1=Edition\nValue1=single\n"
            "[DeleteRegistry]\nKey1=(Local)\\SOFTWARE\\" + p.name + "\n");
-  Write(p, "DOCS\\README.TXT", "read me\r\n");
-  Write(p, "PROG.EXE", std::string(300000, 'p'));
+  Write(p, "docs\\ReadMe.txt", "read me\r\n");
+  Write(p, "Prog.exe", std::string(300000, 'p'));
   Write(p, "NOTE.TXT", "note\r\n");
+  Write(p, "PLUGINS\\SET1\\説明書.TXT", "説明");
   for (int i = 0; i < 12; ++i) Write(p, "PLUGINS\\SET" + std::to_string(i % 3) + "\\P" + std::to_string(i) + ".DLL", std::string(1000 + i, 'd'));
   std::filesystem::create_directories(std::filesystem::path(Wide(p.medium.Path("PLUGINS\\EMPTY"))));
 }
@@ -139,6 +142,7 @@ TEST(SingleFile, ThroughTheWindow) {
   EXPECT_EQ(code, 0u);
   EXPECT_EQ(toltest::ReadBytes(p.target + "PROG.EXE"), std::string(300000, 'p'));
   EXPECT_TRUE(Exists(p.target + "PLUGINS\\SET2\\P11.DLL"));
+  EXPECT_EQ(toltest::ReadBytes(p.target + "PLUGINS\\SET1\\説明書.TXT"), "説明");
   EXPECT_EQ(p.EntryValue("DisplayVersion"), "2.0");
   ASSERT_EQ(p.Uninstall().code, 0u);
   EXPECT_FALSE(Exists(p.target + "PLUGINS\\SET2\\P11.DLL"));
