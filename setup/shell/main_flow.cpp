@@ -88,6 +88,7 @@ void TfrmMain::Prepare() {
   std::string readmePath = tol::JoinPath(globals.SourceFolder, readmeName);
   if (readmeName.empty() || !tol::FileExists(readmePath)) return;
   readmeShown_ = true;
+  UseReadmeFont();
   btnContinue.SetVisible(true);
   btnContinue.SetEnabled(true);
   btnEnd.SetEnabled(true);
@@ -242,7 +243,16 @@ void TfrmMain::EscapePressed() {
   if (btnEnd.Enabled()) Close();
 }
 
+// The read-me's fixed-pitch typeface is made when the read-me or the error log first shows,
+// so that a window that never shows them does not load it.
+void TfrmMain::UseReadmeFont() {
+  if (readmeFontSet_) return;
+  readmeFontSet_ = true;
+  txtReadme.SetFont({texts::kGothic, 12, false, SHIFTJIS_CHARSET});
+}
+
 void TfrmMain::ShowErrorLog(const std::string& Caption, const std::string& LogText) {
+  UseReadmeFont();
   txtReadme.SetText("");
   txtReadme.SetText(LogText);
   btnCloseErrorLog.SetVisible(true);

@@ -55,7 +55,6 @@ TfrmMain::TfrmMain(TfrmBack& frmBack)
       dlgFolder(Handle(), "セットアップフォルダを選択してください．"),
       frmBack_(frmBack) {
   txtFolder.SetFont({texts::kPGothic, 16, false, SHIFTJIS_CHARSET});
-  txtReadme.SetFont({texts::kGothic, 12, false, SHIFTJIS_CHARSET});
 
   // States at creation.
   fraStatus.SetVisible(false);

@@ -82,12 +82,14 @@ class TfrmMain : public forms::Form {
   void btnSetupClick();
   void btnUnSetupClick();
   bool ScriptPresent() const;
+  void UseReadmeFont();
   void StartProgressOnly();
 
   TfrmBack& frmBack_;
   bool started_ = false;
   bool prepared_ = false;
   bool readmeShown_ = false;  // the read-me is the first page: 続行 goes on from it
+  bool readmeFontSet_ = false;
   bool recordCopyFailed_ = false;
   std::string startFolder_;
   std::optional<std::pair<std::string, tol::Switches>> progressOnly_;  // the argument and switches of /PASSIVE
