@@ -33,7 +33,8 @@ inline bool RunUnixTool(const std::string& tool, const std::vector<std::string>&
   for (auto& c : command)
     if (c == L'/') c = L'\\';
   for (const auto& a : args) command += L" \"" + Wide(a) + L"\"";
-  STARTUPINFOW startup{sizeof startup};
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
     return false;
