@@ -96,8 +96,7 @@ class NewFile {
   NewFile& operator=(const NewFile&) = delete;
   ~NewFile() {
     if (keep_ || !file_.Valid()) return;
-    FILE_DISPOSITION_INFO remove{TRUE};
-    bool marked = SetFileInformationByHandle(file_.Get(), FileDispositionInfo, &remove, sizeof remove);
+    const bool marked = MarkForDeletion(file_.Get());
     file_.Close();
     if (!marked) DeleteFileW(Wide(path_).c_str());
   }

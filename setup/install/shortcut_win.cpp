@@ -165,15 +165,14 @@ std::string CreateShortcut(std::string_view Target, std::string_view LinkName, i
   if (removal != Removal::Deleted && removal != Removal::Gone && removal != Removal::LinkRemoved)
     throw RunError(linkPath, removeError ? removeError : ERROR_CANT_RESOLVE_FILENAME);
   const std::wstring wideLink = Wide(linkPath);
-  win32::UniqueFile file(CreateFileW(wideLink.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                     nullptr));
+  win32::UniqueFile file(CreateFileW(wideLink.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) throw RunError(linkPath, GetLastError());
   DWORD written = 0;
   if (!WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
       written != bytes.size()) {
     const DWORD error = GetLastError() ? GetLastError() : ERROR_DISK_FULL;
-    file.Close();
-    DeleteFileW(wideLink.c_str());
+    MarkForDeletion(file.Get());  // by its handle: the name may be somebody else's once closed
     throw RunError(linkPath, error);
   }
   return linkPath;

@@ -37,11 +37,6 @@ std::string RootOf(const std::string& path) {
 
 bool Gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-bool MarkForDeletion(HANDLE handle) {
-  FILE_DISPOSITION_INFO remove{TRUE};
-  return SetFileInformationByHandle(handle, FileDispositionInfo, &remove, sizeof remove) != FALSE;
-}
-
 // Renames an open file to a full path; 0 when done, else the system's code.
 DWORD RenameByHandle(HANDLE handle, const std::string& to) {
   const std::wstring name = Wide(to);
@@ -71,6 +66,11 @@ std::vector<std::string> SystemPlaces() {
 }
 
 }  // namespace
+
+bool MarkForDeletion(void* handle) {
+  FILE_DISPOSITION_INFO remove{TRUE};
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &remove, sizeof remove) != FALSE;
+}
 
 bool GuardedItem::Folder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 

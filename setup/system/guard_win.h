@@ -108,4 +108,8 @@ const char* ReachText(Reach reach);
 // cannot (ERROR_CANT_RESOLVE_FILENAME for a link).
 unsigned long CreateGuardedFile(const std::string& path, win32::UniqueFile& file);
 
+// Marks what an open handle (with delete access) holds to go when it is closed: by the
+// handle, so that no other item that takes its name meanwhile is reached. False when not.
+bool MarkForDeletion(void* handle);
+
 }  // namespace tol
