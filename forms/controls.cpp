@@ -9,50 +9,91 @@
 namespace forms {
 Control::Control(Container& parent, const wchar_t* className, DWORD style, DWORD exStyle, const Bounds& bounds,
                  const std::string& text)
-    : form_(parent.OwnerForm()), bounds_(bounds) {
-  const Form& f = form_;
-  hwnd_ = CreateWindowExW(exStyle, className, Wide(text).c_str(), style | WS_CHILD | WS_CLIPSIBLINGS,
-                          f.Scale(bounds.left), f.Scale(bounds.top), f.Scale(bounds.width), f.Scale(bounds.height),
-                          parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(form_.NextControlId())),
-                          GetModuleHandleW(nullptr), nullptr);
-  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(form_.FontHandle()), FALSE);
-  form_.Register(this);
+    : form_(parent.OwnerForm()),
+      bounds_(bounds),
+      parent_(parent),
+      className_(className),
+      style_(style | WS_CHILD | WS_CLIPSIBLINGS),
+      exStyle_(exStyle),
+      text_(text),
+      id_(form_.NextControlId()) {
+  form_.Adopt(this);
   parent.TabOrder().push_back(this);
 }
 
 Control::~Control() {
   form_.Unregister(this);
-  if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
+  if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
 }
 
-void Control::SetText(const std::string& text) { SetWindowTextW(hwnd_, Wide(text).c_str()); }
+HWND Control::Handle() {
+  if (!hwnd_) Make();
+  return hwnd_;
+}
 
-std::string Control::Text() const { return WindowTextOf(hwnd_); }
+void Control::Make() {
+  HWND parent = parent_.Handle();  // a group box is made before what it holds
+  const Form& f = form_;
+  // The text comes after the font, so that a long text is laid out once, in its own font.
+  hwnd_ = CreateWindowExW(exStyle_, className_, L"", style_, f.Scale(bounds_.left),
+                          f.Scale(bounds_.top), f.Scale(bounds_.width), f.Scale(bounds_.height), parent,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), GetModuleHandleW(nullptr), nullptr);
+  if (!hwnd_) return;
+  if (fontSpec_) font_.Reset(Application::Get().MakeFont(*fontSpec_, form_.Dpi()));
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(fontSpec_ ? font_.Get() : form_.FontHandle()), FALSE);
+  if (!text_.empty()) SetWindowTextW(hwnd_, Wide(text_).c_str());
+  std::string().swap(text_);
+  form_.Placed(this);
+  Setup();
+}
+
+void Control::SetText(const std::string& text) {
+  if (hwnd_) {
+    SetWindowTextW(hwnd_, Wide(text).c_str());
+  } else {
+    text_ = text;
+  }
+}
+
+std::string Control::Text() const { return hwnd_ ? WindowTextOf(hwnd_) : text_; }
 
 void Control::SetEnabled(bool enabled) {
-  EnableWindow(hwnd_, enabled);
+  if (hwnd_) {
+    EnableWindow(hwnd_, enabled);
+  } else {
+    style_ = enabled ? style_ & ~WS_DISABLED : style_ | WS_DISABLED;
+  }
   form_.ControlStateChanged();
 }
-bool Control::Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
+
+bool Control::Enabled() const { return hwnd_ ? IsWindowEnabled(hwnd_) != FALSE : (style_ & WS_DISABLED) == 0; }
 
 void Control::SetVisible(bool visible) {
-  ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
-  if (visible) InvalidateRect(hwnd_, nullptr, TRUE);
+  if (hwnd_) {
+    ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+    if (visible) InvalidateRect(hwnd_, nullptr, TRUE);
+  } else {
+    style_ = visible ? style_ | WS_VISIBLE : style_ & ~WS_VISIBLE;
+  }
   form_.ControlStateChanged();
 }
 
 // Visible as the control's own state, whatever its containers show.
-bool Control::Visible() const { return (GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0; }
+bool Control::Visible() const {
+  return ((hwnd_ ? static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)) : style_) & WS_VISIBLE) != 0;
+}
 
-void Control::SetFocus() { ::SetFocus(hwnd_); }
+void Control::SetFocus() { ::SetFocus(Handle()); }
 
 void Control::SetFont(const FontSpec& spec) {
   fontSpec_ = spec;
+  if (!hwnd_) return;
   font_.Reset(Application::Get().MakeFont(spec, form_.Dpi()));
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), TRUE);
 }
 
 void Control::ApplyDpi() {
+  if (!hwnd_) return;  // made at the form's DPI of its time
   if (fontSpec_) {
     FontSpec spec = *fontSpec_;
     SetFont(spec);
@@ -63,9 +104,7 @@ void Control::ApplyDpi() {
                form_.Scale(bounds_.height), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Control::BringToFront() {
-  SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
+void Control::BringToFront() { form_.BringToFront(this); }
 
 HBRUSH Control::ColorFor(HDC dc, UINT msg) {
   (void)dc;
@@ -84,13 +123,13 @@ Label::Label(Container& parent, const Bounds& bounds, const std::string& text, c
       autoSize_(style.autoSize) {
   if (style.font) SetFont(*style.font);
   textColor_ = style.color;
-  FitToText();
 }
 
 void Label::SetText(const std::string& text) {
   Control::SetText(text);
+  if (!Made()) return;
   FitToText();
-  InvalidateRect(hwnd_, nullptr, TRUE);
+  InvalidateRect(Window(), nullptr, TRUE);
 }
 
 void Label::ApplyDpi() {
@@ -99,14 +138,15 @@ void Label::ApplyDpi() {
 }
 
 void Label::FitToText() {
-  if (!autoSize_) return;
+  HWND hwnd = Window();
+  if (!autoSize_ || !hwnd) return;
   std::wstring text = Wide(Text());
   RECT r{0, 0, 0, 0};
   {
-    win32::UniqueWindowDc dc = win32::WindowDc(hwnd_, reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
+    win32::UniqueWindowDc dc = win32::WindowDc(hwnd, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
     DrawTextW(dc.Get().dc, text.empty() ? L" " : text.c_str(), -1, &r, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
   }
-  SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HBRUSH Label::ColorFor(HDC dc, UINT msg) {
@@ -130,15 +170,29 @@ void Button::Command(WORD code) {
   if (code == BN_CLICKED) Click();
 }
 
-CheckBox::CheckBox(Container& parent, const Bounds& bounds, const std::string& caption, bool checked)
-    : ButtonBase(parent, L"BUTTON", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, bounds, caption) {
-  SetChecked(checked);
+void Button::ShowAsDefault(bool isDefault) {
+  const DWORD type = isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+  if (HWND hwnd = Window()) {
+    if ((static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)) & BS_TYPEMASK) != type)
+      SendMessageW(hwnd, BM_SETSTYLE, type, TRUE);
+  } else {
+    StyleToMake() = (StyleToMake() & ~static_cast<DWORD>(BS_TYPEMASK)) | type;
+  }
 }
 
-bool CheckBox::Checked() const { return SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+CheckBox::CheckBox(Container& parent, const Bounds& bounds, const std::string& caption, bool checked)
+    : ButtonBase(parent, L"BUTTON", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, bounds, caption),
+      checked_(checked) {}
+
+void CheckBox::Setup() { SetChecked(checked_); }
+
+bool CheckBox::Checked() const {
+  return Window() ? SendMessageW(Window(), BM_GETCHECK, 0, 0) == BST_CHECKED : checked_;
+}
 
 void CheckBox::SetChecked(bool checked) {
-  SendMessageW(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  checked_ = checked;
+  if (Window()) SendMessageW(Window(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void CheckBox::Click() {
@@ -161,11 +215,15 @@ HBRUSH CheckBox::ColorFor(HDC dc, UINT msg) {
 // --- GroupBox
 
 GroupBox::GroupBox(Container& parent, const Bounds& bounds, const std::string& caption)
-    : Control(parent, L"BUTTON", WS_VISIBLE | BS_GROUPBOX, WS_EX_CONTROLPARENT, bounds, caption) {
-  comctl::SetWindowSubclass(hwnd_, &GroupBox::SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    : Control(parent, L"BUTTON", WS_VISIBLE | BS_GROUPBOX, WS_EX_CONTROLPARENT, bounds, caption) {}
+
+void GroupBox::Setup() {
+  comctl::SetWindowSubclass(Window(), &GroupBox::SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 
-GroupBox::~GroupBox() { comctl::RemoveWindowSubclass(hwnd_, &GroupBox::SubclassProc, 1); }
+GroupBox::~GroupBox() {
+  if (Made()) comctl::RemoveWindowSubclass(Window(), &GroupBox::SubclassProc, 1);
+}
 
 // The group box's own class ignores what its children report; hand it to the form.
 LRESULT CALLBACK GroupBox::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
@@ -233,33 +291,39 @@ HBRUSH Memo::ColorFor(HDC dc, UINT msg) {
 // --- ProgressBar
 
 ProgressBar::ProgressBar(Container& parent, const Bounds& bounds, int min, int max, int step)
-    : Control(parent, PROGRESS_CLASSW, WS_VISIBLE, 0, bounds, "") {
-  SendMessageW(hwnd_, PBM_SETRANGE32, static_cast<WPARAM>(min), static_cast<LPARAM>(max));
-  SendMessageW(hwnd_, PBM_SETSTEP, static_cast<WPARAM>(step), 0);
-  SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(min), 0);
+    : Control(parent, PROGRESS_CLASSW, WS_VISIBLE, 0, bounds, ""), min_(min), max_(max), step_(step) {}
+
+void ProgressBar::Setup() {
+  SendMessageW(Window(), PBM_SETRANGE32, static_cast<WPARAM>(min_), static_cast<LPARAM>(max_));
+  SendMessageW(Window(), PBM_SETSTEP, static_cast<WPARAM>(step_), 0);
+  SendMessageW(Window(), PBM_SETPOS, static_cast<WPARAM>(min_), 0);
 }
 
-void ProgressBar::SetPosition(int position) { SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(position), 0); }
-int ProgressBar::Position() const { return static_cast<int>(SendMessageW(hwnd_, PBM_GETPOS, 0, 0)); }
-void ProgressBar::StepIt() { SendMessageW(hwnd_, PBM_STEPIT, 0, 0); }
+void ProgressBar::SetPosition(int position) {
+  SendMessageW(Handle(), PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+int ProgressBar::Position() const {
+  return Window() ? static_cast<int>(SendMessageW(Window(), PBM_GETPOS, 0, 0)) : min_;
+}
+void ProgressBar::StepIt() { SendMessageW(Handle(), PBM_STEPIT, 0, 0); }
 
 // --- Picture
 
 Picture::Picture(Container& parent, const Bounds& bounds, int iconId, int iconSize)
     : Control(parent, L"STATIC", WS_VISIBLE | SS_ICON | SS_REALSIZEIMAGE, 0, bounds, ""),
       iconId_(iconId),
-      iconSize_(iconSize) {
-  LoadIcon();
-}
+      iconSize_(iconSize) {}
 
 void Picture::LoadIcon() {
+  HWND hwnd = Window();
+  if (!hwnd) return;
   int size = form_.Scale(iconSize_);
   HICON icon = static_cast<HICON>(
       LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId_), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-  SendMessageW(hwnd_, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  SendMessageW(hwnd, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
   icon_.Reset(icon);
   // Setting the icon sizes the control to it; the layout's size holds.
-  SetWindowPos(hwnd_, nullptr, 0, 0, form_.Scale(bounds_.width), form_.Scale(bounds_.height),
+  SetWindowPos(hwnd, nullptr, 0, 0, form_.Scale(bounds_.width), form_.Scale(bounds_.height),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

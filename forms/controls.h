@@ -17,13 +17,20 @@ struct Bounds {
   int left = 0, top = 0, width = 0, height = 0;  // at 96 DPI
 };
 
+// A control's window is made when it is first needed: when its form is first shown, when
+// something needs its handle, or, for the controls that its form lets wait, right after
+// the form's first showing. Until then the control keeps its text and states itself.
 class Control {
  public:
   virtual ~Control();
   Control(const Control&) = delete;
   Control& operator=(const Control&) = delete;
 
-  HWND Handle() const { return hwnd_; }
+  // The control's window, made now if it is not made yet.
+  HWND Handle();
+  bool Made() const { return hwnd_ != nullptr; }
+  int Id() const { return id_; }
+  Container& Parent() const { return parent_; }
   virtual void SetText(const std::string& text);
   std::string Text() const;
   void SetEnabled(bool enabled);
@@ -48,12 +55,26 @@ class Control {
  protected:
   Control(Container& parent, const wchar_t* className, DWORD style, DWORD exStyle, const Bounds& bounds,
           const std::string& text);
+  // What a kind of control adds to its window once it is made.
+  virtual void Setup() {}
+  // The window when it is made, else nullptr: for what only a made window needs.
+  HWND Window() const { return hwnd_; }
+  // The window style the control will be made with.
+  DWORD& StyleToMake() { return style_; }
   Form& form_;
-  HWND hwnd_ = nullptr;
   Bounds bounds_;
   std::optional<FontSpec> fontSpec_;
   Font font_;
   COLORREF textColor_ = CLR_INVALID;  // CLR_INVALID: the form's text colour
+
+ private:
+  void Make();
+  Container& parent_;
+  const wchar_t* className_;
+  DWORD style_, exStyle_;
+  std::string text_;  // until the window is made
+  int id_;
+  HWND hwnd_ = nullptr;
 };
 
 enum class Align { Left, Center };
@@ -75,6 +96,7 @@ class Label : public Control {
   HBRUSH ColorFor(HDC dc, UINT msg) override;
 
  private:
+  void Setup() override { FitToText(); }
   void FitToText();
   bool autoSize_;
 };
@@ -96,6 +118,8 @@ class Button : public ButtonBase {
   Button(Container& parent, const Bounds& bounds, const std::string& caption);
   void Click() override;
   void Command(WORD code) override;
+  // Drawn as the button that Enter clicks, or not.
+  void ShowAsDefault(bool isDefault);
 };
 
 class CheckBox : public ButtonBase {
@@ -106,6 +130,10 @@ class CheckBox : public ButtonBase {
   void Click() override;
   void Command(WORD code) override;
   HBRUSH ColorFor(HDC dc, UINT msg) override;
+
+ private:
+  void Setup() override;
+  bool checked_;  // until the window is made
 };
 
 // A frame with a caption that holds other controls; their notifications reach the form.
@@ -113,11 +141,12 @@ class GroupBox : public Control, public Container {
  public:
   GroupBox(Container& parent, const Bounds& bounds, const std::string& caption);
   ~GroupBox() override;
-  HWND Handle() const override { return hwnd_; }
+  HWND Handle() override { return Control::Handle(); }
   Form& OwnerForm() override { return form_; }
   HBRUSH ColorFor(HDC dc, UINT msg) override;
 
  private:
+  void Setup() override;
   static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data);
 };
 
@@ -143,6 +172,10 @@ class ProgressBar : public Control {
   void SetPosition(int position);
   int Position() const;
   void StepIt();
+
+ private:
+  void Setup() override;
+  int min_, max_, step_;
 };
 
 // An icon of the program's resources at the top-left of the control, iconSize pixels
@@ -154,6 +187,7 @@ class Picture : public Control {
   HBRUSH ColorFor(HDC dc, UINT msg) override;
 
  private:
+  void Setup() override { LoadIcon(); }
   // Loads the icon's image of the size at the form's DPI.
   void LoadIcon();
   int iconId_;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr wchar_t kFormClass[] = L"TolForm";
 constexpr UINT kActivateMessage = WM_APP + 1;
+constexpr UINT kMakeControlsMessage = WM_APP + 2;
 
 void RegisterFormClass(WNDPROC procedure) {
   static bool done = false;
@@ -166,13 +167,50 @@ LRESULT CALLBACK Form::StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return result;
 }
 
-void Form::Register(Control* control) {
+void Form::Adopt(Control* control) {
+  adopted_.push_back(control);
+  stacking_.push_back(control);
+}
+
+// A window just made goes right below the nearest sibling above it that is made already,
+// so that the windows keep the order of the controls whenever they are made.
+void Form::Placed(Control* control) {
   controls_[control->Handle()] = control;
+  HWND above = HWND_TOP;
+  for (Control* c : stacking_) {
+    if (c == control) break;
+    if (c->Made() && &c->Parent() == &control->Parent()) above = c->Handle();
+  }
+  SetWindowPos(control->Handle(), above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void Form::Unregister(Control* control) {
-  controls_.erase(control->Handle());
+  if (control->Made()) controls_.erase(control->Handle());
+  for (std::vector<Control*>* list : {&adopted_, &stacking_, &waiting_})
+    list->erase(std::remove(list->begin(), list->end(), control), list->end());
   defaultButtons_.erase(std::remove(defaultButtons_.begin(), defaultButtons_.end(), control), defaultButtons_.end());
+}
+
+void Form::BringToFront(Control* control) {
+  stacking_.erase(std::remove(stacking_.begin(), stacking_.end(), control), stacking_.end());
+  stacking_.insert(stacking_.begin(), control);
+  if (control->Made())
+    SetWindowPos(control->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void Form::MakeAfterShowing(std::vector<Control*> controls) { waiting_ = std::move(controls); }
+
+bool Form::MayWait(const Control* control) const {
+  for (const Control* c = control; c; c = dynamic_cast<const Control*>(&c->Parent()))
+    if (std::find(waiting_.begin(), waiting_.end(), c) != waiting_.end()) return true;
+  return false;
+}
+
+void Form::MakeControls(bool all) {
+  const std::vector<Control*> controls = adopted_;  // making one may not change the list, but be safe
+  for (Control* c : controls)
+    if (!c->Made() && (all || !MayWait(c))) c->Handle();
+  if (all) waiting_.clear();
 }
 
 void Form::SetDefaultButtons(std::vector<Button*> buttons) {
@@ -189,11 +227,7 @@ Button* Form::DefaultButton() const {
 // The default button shows as such (BS_DEFPUSHBUTTON), for the eye and for screen readers.
 void Form::ControlStateChanged() {
   Button* current = DefaultButton();
-  for (Button* b : defaultButtons_) {
-    LONG_PTR style = GetWindowLongPtrW(b->Handle(), GWL_STYLE);
-    LONG_PTR type = b == current ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-    if ((style & BS_TYPEMASK) != type) SendMessageW(b->Handle(), BM_SETSTYLE, static_cast<WPARAM>(type), TRUE);
-  }
+  for (Button* b : defaultButtons_) b->ShowAsDefault(b == current);
 }
 
 Control* Form::ControlOf(HWND hwnd) const {
@@ -242,11 +276,14 @@ LRESULT Form::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case kActivateMessage:
       Activated();
       return 0;
+    case kMakeControlsMessage:
+      MakeControls(true);
+      return 0;
     case WM_CLOSE:
       Close();
       return 0;
     case DM_GETDEFID:
-      if (Button* b = DefaultButton()) return MAKELRESULT(GetDlgCtrlID(b->Handle()), DC_HASDEFID);
+      if (Button* b = DefaultButton()) return MAKELRESULT(b->Id(), DC_HASDEFID);
       return 0;
     case WM_DPICHANGED: {
       ChangeDpi(HIWORD(wp));
@@ -276,6 +313,7 @@ void Form::Activated() {
 }
 
 void Form::Show() {
+  MakeControls(false);
   int cmd = layout_.state == WindowState::Maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
   ShowWindow(hwnd_, cmd);
   SetForegroundWindow(hwnd_);
@@ -283,6 +321,9 @@ void Form::Show() {
   HWND focus = GetFocus();
   if (!focus || GetAncestor(focus, GA_ROOT) != hwnd_) FocusFirstControl();
   UpdateWindow(hwnd_);
+  // The controls that could wait are made once the form is shown and painted, before the
+  // input that comes meanwhile is handled.
+  if (!waiting_.empty()) PostMessageW(hwnd_, kMakeControlsMessage, 0, 0);
   // A disabled window may not be activated by the system: the event comes anyway.
   PostMessageW(hwnd_, kActivateMessage, 0, 0);
 }
@@ -362,7 +403,8 @@ void Form::CollectTabStops(Container& container, std::vector<Control*>& out) con
   for (Control* c : container.TabOrder()) {
     if (auto* group = dynamic_cast<GroupBox*>(c)) {
       CollectTabStops(*group, out);
-    } else if (c->TabStop() && IsWindowVisible(c->Handle()) && EnabledWithAncestors(c->Handle())) {
+    } else if (c->TabStop() && c->Visible() && c->Enabled() && IsWindowVisible(c->Handle()) &&
+               EnabledWithAncestors(c->Handle())) {
       out.push_back(c);
     }
   }

@@ -27,7 +27,7 @@ inline constexpr int mrCancel = 2;
 class Container {
  public:
   virtual ~Container() = default;
-  virtual HWND Handle() const = 0;
+  virtual HWND Handle() = 0;
   virtual Form& OwnerForm() = 0;
   // The keyboard order of the controls it holds; creation order unless set.
   std::vector<Control*>& TabOrder() { return tabOrder_; }
@@ -60,7 +60,8 @@ class Form : public Container {
   Form(const Form&) = delete;
   Form& operator=(const Form&) = delete;
 
-  HWND Handle() const override { return hwnd_; }
+  HWND Handle() override { return hwnd_; }
+  HWND Handle() const { return hwnd_; }
   Form& OwnerForm() override { return *this; }
 
   void Show();
@@ -102,9 +103,16 @@ class Form : public Container {
   // The form library's share of the message loop: Tab, Enter and access keys.
   bool HandleKey(const MSG& msg);
 
-  // Control bookkeeping.
-  void Register(Control* control);
+  // The controls, with what they hold, whose windows may be made right after the form is
+  // first shown rather than before: those that the first sight of the form does not show.
+  void MakeAfterShowing(std::vector<Control*> controls);
+
+  // Control bookkeeping: a control joins its form at its construction, below its siblings,
+  // and is placed among its siblings' windows when its own is made.
+  void Adopt(Control* control);
+  void Placed(Control* control);
   void Unregister(Control* control);
+  void BringToFront(Control* control);
   int NextControlId() { return nextId_++; }
   // A control was shown, hidden, enabled or disabled.
   void ControlStateChanged();
@@ -130,6 +138,9 @@ class Form : public Container {
   void LoadColors();
   // Lays the form out again at a new DPI: its fonts, and each control's place and font.
   void ChangeDpi(int dpi);
+  // Makes the windows of the controls not made yet, but for those that may wait unless all.
+  void MakeControls(bool all);
+  bool MayWait(const Control* control) const;
 
   HWND hwnd_ = nullptr;
   FormLayout layout_;
@@ -140,7 +151,10 @@ class Form : public Container {
   Font font_;
   int modalResult_ = mrNone;
   bool modal_ = false;
-  std::map<HWND, Control*> controls_;
+  std::map<HWND, Control*> controls_;   // the controls whose windows are made
+  std::vector<Control*> adopted_;         // every control, in the order of construction
+  std::vector<Control*> stacking_;        // every control, topmost first among its siblings
+  std::vector<Control*> waiting_;         // may be made after the first showing
   std::vector<Button*> defaultButtons_;
   int nextId_ = 100;
 };

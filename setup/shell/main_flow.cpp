@@ -88,6 +88,8 @@ void TfrmMain::Prepare() {
   std::string readmePath = tol::JoinPath(globals.SourceFolder, readmeName);
   if (readmeName.empty() || !tol::FileExists(readmePath)) return;
   readmeShown_ = true;
+  // The read-me covers the setup page: its controls are made right after the window shows.
+  MakeAfterShowing({&grpMessage, &grpSetupFolder, &grpOption, &btnUnSetup, &btnSetup, &btnCloseErrorLog});
   UseReadmeFont();
   btnContinue.SetVisible(true);
   btnContinue.SetEnabled(true);

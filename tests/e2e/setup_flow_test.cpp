@@ -122,11 +122,18 @@ TEST(SetupFlow, ReadmeThenContinueToReadyToInstall) {
   EXPECT_EQ(e2e::WindowText(setup.main), "ミルテ セットアップ");
   EXPECT_EQ(setup.BackTitle(), "ミルテ セットアップ");
   scenario::SaveScreenshot(nullptr, "setup-readme");
+  // The setup page lies under the read-me, made before or after the window first showed:
+  // at the browse button's place the read-me is on top, and the page once it has gone.
+  e2e::Control browse = setup.Find("Button", "参照(&R)");
+  POINT spot{(browse.rect.left + browse.rect.right) / 2, (browse.rect.top + browse.rect.bottom) / 2};
+  ScreenToClient(setup.main, &spot);
+  EXPECT_EQ(ChildWindowFromPointEx(setup.main, spot, CWP_SKIPINVISIBLE), frame.hwnd);
 
   setup.Click("セットアップ続行(&C)");
   ASSERT_TRUE(e2e::WaitUntil([&] { return setup.Find("Button", "セットアップ開始(&S)").enabled; }, kWait));
   EXPECT_EQ(setup.Message(), "一行目\r二行目\r\r\r\r");
   EXPECT_FALSE(IsWindowVisible(frame.hwnd));
+  EXPECT_EQ(ChildWindowFromPointEx(setup.main, spot, CWP_SKIPINVISIBLE), GetParent(browse.hwnd));
   e2e::Control folder = setup.Find("Edit", "C:\\Program Files\\Myrte\\");
   EXPECT_TRUE(folder.enabled);
   EXPECT_TRUE(setup.Find("Button", "参照(&R)").enabled);
