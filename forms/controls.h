@@ -18,8 +18,8 @@ struct Bounds {
 };
 
 // A control's window is made when it is first needed: when its form is first shown, when
-// something needs its handle, or, for the controls that its form lets wait, right after
-// the form's first showing. Until then the control keeps its text and states itself.
+// something needs its handle, or, for hidden controls and those that its form lets wait,
+// right after the form is shown. Until then the control keeps its text and states itself.
 class Control {
  public:
   virtual ~Control();

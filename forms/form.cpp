@@ -200,17 +200,29 @@ void Form::BringToFront(Control* control) {
 
 void Form::MakeAfterShowing(std::vector<Control*> controls) { waiting_ = std::move(controls); }
 
+// A control may wait when it, or a frame that holds it, is hidden or is one of those the
+// form named: nothing of it is in sight.
 bool Form::MayWait(const Control* control) const {
   for (const Control* c = control; c; c = dynamic_cast<const Control*>(&c->Parent()))
-    if (std::find(waiting_.begin(), waiting_.end(), c) != waiting_.end()) return true;
+    if (!c->Visible() || std::find(waiting_.begin(), waiting_.end(), c) != waiting_.end()) return true;
   return false;
 }
 
-void Form::MakeControls(bool all) {
-  const std::vector<Control*> controls = adopted_;  // making one may not change the list, but be safe
-  for (Control* c : controls)
-    if (!c->Made() && (all || !MayWait(c))) c->Handle();
+// Makes the windows of the controls not made yet, but for those that may wait unless all;
+// tells whether some are left.
+bool Form::MakeControls(bool all) {
+  bool left = false;
+  const std::vector<Control*> controls = adopted_;
+  for (Control* c : controls) {
+    if (c->Made()) continue;
+    if (all || !MayWait(c)) {
+      c->Handle();
+    } else {
+      left = true;
+    }
+  }
   if (all) waiting_.clear();
+  return left;
 }
 
 void Form::SetDefaultButtons(std::vector<Button*> buttons) {
@@ -313,7 +325,7 @@ void Form::Activated() {
 }
 
 void Form::Show() {
-  MakeControls(false);
+  const bool controlsLeft = MakeControls(false);
   int cmd = layout_.state == WindowState::Maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
   ShowWindow(hwnd_, cmd);
   SetForegroundWindow(hwnd_);
@@ -323,7 +335,7 @@ void Form::Show() {
   UpdateWindow(hwnd_);
   // The controls that could wait are made once the form is shown and painted, before the
   // input that comes meanwhile is handled.
-  if (!waiting_.empty()) PostMessageW(hwnd_, kMakeControlsMessage, 0, 0);
+  if (controlsLeft) PostMessageW(hwnd_, kMakeControlsMessage, 0, 0);
   // A disabled window may not be activated by the system: the event comes anyway.
   PostMessageW(hwnd_, kActivateMessage, 0, 0);
 }

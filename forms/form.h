@@ -103,8 +103,8 @@ class Form : public Container {
   // The form library's share of the message loop: Tab, Enter and access keys.
   bool HandleKey(const MSG& msg);
 
-  // The controls, with what they hold, whose windows may be made right after the form is
-  // first shown rather than before: those that the first sight of the form does not show.
+  // Controls, with what they hold, whose windows may be made right after the form is shown
+  // rather than before: those that other controls cover. Hidden ones wait by themselves.
   void MakeAfterShowing(std::vector<Control*> controls);
 
   // Control bookkeeping: a control joins its form at its construction, below its siblings,
@@ -138,8 +138,7 @@ class Form : public Container {
   void LoadColors();
   // Lays the form out again at a new DPI: its fonts, and each control's place and font.
   void ChangeDpi(int dpi);
-  // Makes the windows of the controls not made yet, but for those that may wait unless all.
-  void MakeControls(bool all);
+  bool MakeControls(bool all);
   bool MayWait(const Control* control) const;
 
   HWND hwnd_ = nullptr;

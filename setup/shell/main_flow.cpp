@@ -89,7 +89,7 @@ void TfrmMain::Prepare() {
   if (readmeName.empty() || !tol::FileExists(readmePath)) return;
   readmeShown_ = true;
   // The read-me covers the setup page: its controls are made right after the window shows.
-  MakeAfterShowing({&grpMessage, &grpSetupFolder, &grpOption, &btnUnSetup, &btnSetup, &btnCloseErrorLog});
+  MakeAfterShowing({&grpMessage, &grpSetupFolder, &grpOption, &btnUnSetup, &btnSetup});
   UseReadmeFont();
   btnContinue.SetVisible(true);
   btnContinue.SetEnabled(true);
