@@ -69,6 +69,7 @@ void Control::SetEnabled(bool enabled) {
 bool Control::Enabled() const { return hwnd_ ? IsWindowEnabled(hwnd_) != FALSE : (style_ & WS_DISABLED) == 0; }
 
 void Control::SetVisible(bool visible) {
+  if (!hwnd_ && visible && form_.Visible()) Handle();  // in sight from now on
   if (hwnd_) {
     ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
     if (visible) InvalidateRect(hwnd_, nullptr, TRUE);

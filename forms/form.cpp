@@ -325,7 +325,9 @@ void Form::Activated() {
 }
 
 void Form::Show() {
-  const bool controlsLeft = MakeControls(false);
+  // The controls that could wait are made once the form is shown and painted, before the
+  // input that comes meanwhile is handled (or in a loop that its activation runs).
+  if (MakeControls(false)) PostMessageW(hwnd_, kMakeControlsMessage, 0, 0);
   int cmd = layout_.state == WindowState::Maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
   ShowWindow(hwnd_, cmd);
   SetForegroundWindow(hwnd_);
@@ -333,9 +335,6 @@ void Form::Show() {
   HWND focus = GetFocus();
   if (!focus || GetAncestor(focus, GA_ROOT) != hwnd_) FocusFirstControl();
   UpdateWindow(hwnd_);
-  // The controls that could wait are made once the form is shown and painted, before the
-  // input that comes meanwhile is handled.
-  if (controlsLeft) PostMessageW(hwnd_, kMakeControlsMessage, 0, 0);
   // A disabled window may not be activated by the system: the event comes anyway.
   PostMessageW(hwnd_, kActivateMessage, 0, 0);
 }
