@@ -236,8 +236,9 @@ TEST(Deployment, UpgradeInPlace) {
     } else {
       EXPECT_EQ(toltest::ReadBytes(p.target + "A.TXT"), "first") << "the installed copy stays as it was";
     }
-    if (c.changeRecord)
+    if (c.changeRecord) {
       EXPECT_TRUE(upgraded.Logged("message\tinstalled product not followed: ", "is not trusted"));
+    }
     std::error_code ec;
     for (const std::string& folder : {defaultFolder, givenFolder}) std::filesystem::remove_all(Wide(folder), ec);
     for (REGSAM view : runs::kViews) toltest::DeleteTree(HKEY_LOCAL_MACHINE, p.Entry() + " (2)", view);

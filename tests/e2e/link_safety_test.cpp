@@ -94,7 +94,8 @@ TEST(LinkSafety, ALinkPlantedBelowTheProductIsNeverFollowed) {
     ASSERT_EQ(product.Install().code, 0u);
     PROCESS_INFORMATION process{};
     if (c.moment == Moment::AfterScheduling) {
-      STARTUPINFOW startup{sizeof startup};
+      STARTUPINFOW startup{};
+      startup.cb = sizeof startup;
       std::wstring command = L"\"" + Wide(bin + "\\PROG.EXE") + L"\"";
       ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
                                  &startup, &process));
@@ -123,7 +124,9 @@ TEST(LinkSafety, ALinkPlantedBelowTheProductIsNeverFollowed) {
     } else {
       EXPECT_EQ(uninstall.code, 4u) << ::testing::PrintToString(uninstall.log);
       EXPECT_TRUE(uninstall.Logged("failed\tfolder\t" + bin + "\\", "link")) << ::testing::PrintToString(uninstall.log);
-      if (c.moment == Moment::BeforeUninstall) EXPECT_TRUE(uninstall.Logged("failed\tfile\t" + bin + "\\V.TXT", "link"));
+      if (c.moment == Moment::BeforeUninstall) {
+        EXPECT_TRUE(uninstall.Logged("failed\tfile\t" + bin + "\\V.TXT", "link"));
+      }
     }
     EXPECT_EQ(ReadBytes(victim.file), "not the product's");
     EXPECT_EQ(ReadBytes(victim.folder + "PROG.EXE"), victimProgram);

@@ -230,14 +230,15 @@ TEST(WindowAccess, EscAsksTheCloseQuestionAndEnterHasItsButton) {
     ASSERT_NE(s.main, nullptr);
     EXPECT_EQ(DefaultButton(s.main), c.defaultButton);
 
-    // No keeps the window as it was; Yes ends the program.
+    // No keeps the window as it was; Yes ends the program. The end button's access letter
+    // asks the same question as Esc.
     ASSERT_TRUE(PressKey(s.main, VK_ESCAPE));
     AnswerNext(s.process, "終了確認", IDNO);
     EXPECT_FALSE(s.process.WaitExit(1000));
     EXPECT_TRUE(IsWindowVisible(s.main) && IsWindowEnabled(s.main));
     auto end = e2e::FindChild(s.main, "Button", c.endButton);
     EXPECT_TRUE(end && end->enabled);
-    ASSERT_TRUE(PressKey(s.main, VK_ESCAPE));
+    ASSERT_TRUE(PressAlt(s.main, 'E'));
     AnswerNext(s.process, "終了確認", IDYES);
     ExpectEnds(s.process);
   }

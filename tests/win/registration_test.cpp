@@ -422,10 +422,11 @@ TEST(Registration, ListedKeysGoWholeOnlyAtTheProductsOwnPlaces) {
       EXPECT_EQ(RegString(root, p.canaryKey, canary, v.sam), "another product's");
       EXPECT_EQ(RegString(root, p.key.path, product, v.sam), "<none>");
       EXPECT_EQ(KeyExists(root, p.key.path, v.sam), !p.own);
-      if (!p.own)
+      if (!p.own) {
         EXPECT_TRUE(log.Has("deleted\tregistry value\t" + std::string(tol::RootToken(p.key.root)) + p.key.path + " " +
                             product))
             << ::testing::PrintToString(log.lines);
+      }
     }
     for (const Placed& p : placed) {
       DropValue(RootKeyOf(p.key.root), p.canaryKey, canary, v.sam);

@@ -201,16 +201,17 @@ TEST(UninstallRun, ARunningProgramIsSetAsideForTheRestart) {
   std::filesystem::create_directories(Wide(t + "DATA"));
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  const std::string program = t + "BIN\PROG.EXE";
+  const std::string program = t + "BIN\\PROG.EXE";
   ASSERT_TRUE(CopyFileW(self, Wide(program).c_str(), FALSE));
-  const std::string held = target.Write("DATA\HELD.DAT", "held");
+  const std::string held = target.Write("DATA\\HELD.DAT", "held");
   target.Write("A.TXT", "x");
   target.Write("UNSETUP.INI", "record");
   const std::string record = "[SetupFolder]\nFolder=" + t + "\n[DeleteFolder]\nFolder1=" + t + "BIN\\\nFolder2=" + t +
                              "DATA\\\n[DeleteFile]\nFile1=" + program + "\nFile2=" + held + "\nFile3=" + t +
                              "A.TXT\nFile4=" + t + "UNSETUP.INI\n";
   // A program that runs from the file: started and held suspended.
-  STARTUPINFOW startup{sizeof startup};
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   std::wstring command = L"\"" + Wide(program) + L"\" --gtest_list_tests";
   ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
