@@ -61,7 +61,6 @@ class Form : public Container {
   Form& operator=(const Form&) = delete;
 
   HWND Handle() override { return hwnd_; }
-  HWND Handle() const { return hwnd_; }
   Form& OwnerForm() override { return *this; }
 
   void Show();
